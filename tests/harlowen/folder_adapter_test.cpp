@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <stdexcept>
 
 #include "ArchiveBuilder.h"
@@ -114,6 +115,19 @@ TEST_F(FolderAdapter, EncryptedLayoutSortsArchivesIntoSubFolders) {
     EXPECT_EQ(locations.at(u"core"), under(folder, "win64/core.zip"));
     EXPECT_EQ(locations.at(u"shared"), under(folder, "common/shared.zip"));
     EXPECT_EQ(locations.at(u"plain"), under(folder, "common/plain.zip"));
+}
+
+// A test's main runs in the "C" locale, as an installer that never sets one does.
+TEST(FolderAdapterUtf8, ReadsUtf8NamesInTheCLocale) {
+    ASSERT_STREQ(std::setlocale(LC_ALL, nullptr), "C");
+    ScratchFolder scratch;
+    scratch.write("rëpø/ünïcødé-ß.product.json", productJson("ünï", {"win64"}));
+    scratch.write("rëpø/common/kéy.enc", "k");
+    scratch.write("rëpø/win64/cørë.zip", "c");
+    auto adapter = createFolderProductRepoAdapter(under(scratch, "rëpø"));
+    EXPECT_EQ(adapter->getProducts().count(u"ünï"), 1u);
+    const auto locations = adapter->getComponentLocations({component(u"c", u"c", u"cørë.zip", {u"win64"})});
+    EXPECT_EQ(locations.at(u"c"), under(scratch, "rëpø/win64/cørë.zip"));
 }
 
 TEST_F(FolderAdapter, DocumentationFolderUsesTheWholeNameWithoutUnderscore) {

@@ -275,6 +275,23 @@ TEST_F(OnlineAdapterEndToEnd, DamagedOrHostileArchivesGiveExtractionCodes) {
     }
 }
 
+// Run in the "C" locale, in which other zip writers' UTF-8 names are read all the same.
+TEST_F(OnlineAdapterEndToEnd, MetadataNamedInUtf8IsReadAndUnreadableNamesAreShown) {
+    server.serve(metadataPath(7), {200, harlowen_test::flagNamesAsUtf8(harlowen_test::archiveBytes(
+                                            {{"ünïcødé-ß.product.json", productJson("ünï", {"win64"})}}))});
+    auto adapter = makeAdapter();
+    EXPECT_TRUE(adapter->getProducts().contains(u"ünï"));
+    adapter->cleanUp();
+
+    server.serve(metadataPath(7), {200, harlowen_test::flagNamesAsUtf8(harlowen_test::archiveBytes(
+                                            {{"bad-\xff.product.json", productJson("bad", {"win64"})}}))});
+    auto refusing = makeAdapter();
+    expectAdapterFailure<RepoAdapterBrandethExtractException>(
+        [&] { refusing->getProducts(); },
+        {"1810", "Repo Adapter Generic Error", kExtractContext, "bad-\\xff.product.json"});
+    refusing->cleanUp();
+}
+
 TEST_F(OnlineAdapterEndToEnd, MalformedMetadataGivesTheExtractionCode) {
     serveArchive(7, {{"broken.product.json", "[1, 2"}});
     auto adapter = makeAdapter();

@@ -1,5 +1,7 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <filesystem>
 #include <fstream>
 
@@ -223,6 +225,74 @@ TEST_F(Extraction, StopsWhenTheArchiveExpandsBeyondTheLimit) {
     EXPECT_NO_THROW(install::ulveston::extract(u16(archive()), u16(destination()), 1200));
     EXPECT_THROW(install::ulveston::extract(u16(archive()), u16(destination()), 1199), std::runtime_error);
     expectNothingOutside();
+}
+
+// The process's locale for the life of the object: a test's main runs in the "C" locale.
+class ProcessLocale {
+public:
+    explicit ProcessLocale(const char* name) : previous_(std::setlocale(LC_ALL, nullptr)) {
+        if (std::setlocale(LC_ALL, name) == nullptr) throw std::runtime_error(std::string("no locale ") + name);
+    }
+    ~ProcessLocale() { std::setlocale(LC_ALL, previous_.c_str()); }
+    ProcessLocale(const ProcessLocale&) = delete;
+    ProcessLocale& operator=(const ProcessLocale&) = delete;
+
+private:
+    std::string previous_;
+};
+
+// Zip writers mark UTF-8 names with a flag; the same bytes unflagged are taken as they are.
+TEST_F(Extraction, Utf8NamesAreReadTheSameWhateverTheLocale) {
+    const std::string name = "ünïcødé-ß";
+    const std::string file = name + "/" + name + ".txt";
+    const std::string archive = harlowen_test::archiveBytes(
+        {{name + "/", "", Kind::Folder}, {file, "u"}, {"lïnk", file, Kind::Symlink}});
+    for (const char* locale : {"C", "C.UTF-8"}) {
+        for (const bool flagged : {true, false}) {
+            SCOPED_TRACE(std::string(locale) + (flagged ? " flagged" : " unflagged"));
+            const ProcessLocale inForce(locale);
+            fs::remove_all(destination());
+            fs::create_directories(destination());
+            std::ofstream(this->archive(), std::ios::binary)
+                << (flagged ? harlowen_test::flagNamesAsUtf8(archive) : archive);
+            install::ulveston::extract(u16(this->archive()), u16(destination()));
+            EXPECT_EQ(readFile(destination() / file), "u");
+            EXPECT_EQ(fs::read_symlink(destination() / "lïnk"), file);
+            EXPECT_STREQ(std::setlocale(LC_ALL, nullptr), locale);
+        }
+    }
+}
+
+TEST_F(Extraction, Utf8NamesMayNotLeaveTheDestinationEither) {
+    const std::vector<std::vector<ArchiveEntry>> hostile{
+        {{"../ünï.txt", "x"}},
+        {{"lïnk", "../ünï", Kind::Symlink}},
+        {{"dïr/", "", Kind::Folder}, {"lïnk", "dïr", Kind::Symlink}, {"lïnk/f.txt", "x"}},
+    };
+    for (const auto& entries : hostile) {
+        std::ofstream(archive(), std::ios::binary) << harlowen_test::flagNamesAsUtf8(harlowen_test::archiveBytes(entries));
+        EXPECT_THROW(install::ulveston::extract(u16(archive()), u16(destination())),
+                     install::ulveston::ArchiveEntryOutsideDestinationException);
+        expectNothingOutside();
+        EXPECT_FALSE(fs::exists(fs::symlink_status(destination() / "lïnk")));
+    }
+}
+
+// Unflagged, the same bytes are taken as they are, as the archive gives no character set for them.
+TEST_F(Extraction, AFlaggedNameThatIsNotUtf8IsRefusedWithItsBytes) {
+    const std::string archive = harlowen_test::archiveBytes({{"ok.txt", "x"}, {"bad-\xff\xe9.txt", "x"}});
+    std::ofstream(this->archive(), std::ios::binary) << harlowen_test::flagNamesAsUtf8(archive);
+    try {
+        install::ulveston::extract(u16(this->archive()), u16(destination()));
+        FAIL() << "no exception";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "archive entry bad-\\xff\\xe9.txt refused: its name cannot be read as UTF-8");
+    }
+    EXPECT_FALSE(fs::exists(destination() / "bad-\xff\xe9.txt"));
+
+    std::ofstream(this->archive(), std::ios::binary) << archive;
+    install::ulveston::extract(u16(this->archive()), u16(destination()));
+    EXPECT_EQ(readFile(destination() / "bad-\xff\xe9.txt"), "x");
 }
 
 TEST_F(Extraction, MissingArchiveOrDestinationAreArgumentErrors) {

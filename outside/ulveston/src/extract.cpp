@@ -16,6 +16,7 @@
 
 #include "BackgroundWriter.h"
 #include "DiskWriter.h"
+#include "EntryNames.h"
 #include "EntryPathGuard.h"
 #include "PendingLinks.h"
 #include "fl/filesystem/basic_path.h"
@@ -125,6 +126,13 @@ EntryTimes timesOf(archive_entry* entry) {
     return times;
 }
 
+// Shows the name's bytes where the archive's directory gives them, its place among the entries otherwise.
+[[noreturn]] void refuseUnreadableName(const std::string& archivePath, size_t index) {
+    const auto names = zipEntryNames(archivePath);
+    const std::string shown = index < names.size() ? escapedBytes(names[index]) : "#" + std::to_string(index + 1);
+    throw std::runtime_error("archive entry " + shown + " refused: its name cannot be read as UTF-8");
+}
+
 // Makes a file, folder or hard link at its place inside the destination, or refuses it.
 void writeEntry(archive* reader, archive_entry* entry, const std::string& name, const EntryPathGuard& guard,
                 const PendingLinks& links, DiskWriter& disk, LengthBudget& budget) {
@@ -173,17 +181,20 @@ void extract(const std::u16string& archivePath, const std::u16string& destinatio
     const auto destination = std::filesystem::canonical(destinationText, error);
     if (error) throw std::invalid_argument("destination " + destinationText + " cannot be resolved");
 
+    const Utf8NamesOnThisThread utf8Names;
     ReadArchive reader = openArchive(archiveText);
     const EntryPathGuard guard(destination);
     PendingLinks links(guard);
     DiskWriter disk(destination);
     LengthBudget budget(maxExtractedBytes);
-    for (;;) {
+    for (size_t index = 0;; ++index) {
         archive_entry* entry = nullptr;
         const int status = archive_read_next_header(reader.get(), &entry);
         if (status == ARCHIVE_EOF) break;
         if (status < ARCHIVE_WARN) fail(reader.get(), "damaged archive " + archiveText);
-        const std::string name = archive_entry_pathname(entry) ? archive_entry_pathname(entry) : "";
+        // A name marked as UTF-8 that is not is left unset.
+        if (archive_entry_pathname(entry) == nullptr) refuseUnreadableName(archiveText, index);
+        const std::string name = archive_entry_pathname(entry);
         const auto type = archive_entry_filetype(entry);
         if (type == AE_IFLNK) {
             const char* target = archive_entry_symlink(entry);

@@ -75,7 +75,27 @@ void putLittleEndian(std::string& out, std::uint32_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
 }
 
+std::uint32_t getLittleEndian(const std::string& in, size_t at, int bytes) {
+    std::uint32_t value = 0;
+    for (int i = bytes - 1; i >= 0; --i) value = (value << 8) | static_cast<unsigned char>(in.at(at + i));
+    return value;
+}
+
 }  // namespace
+
+std::string flagNamesAsUtf8(std::string zip) {
+    constexpr char kUtf8NamesBit = 0x08;  // bit 11 of the general purpose flags
+    const size_t end = zip.rfind(std::string("PK\x05\x06", 4));
+    if (end == std::string::npos) throw std::runtime_error("not a zip");
+    size_t central = getLittleEndian(zip, end + 16, 4);
+    for (std::uint32_t entries = getLittleEndian(zip, end + 10, 2); entries > 0; --entries) {
+        zip.at(central + 9) |= kUtf8NamesBit;
+        zip.at(getLittleEndian(zip, central + 42, 4) + 7) |= kUtf8NamesBit;
+        central += 46 + getLittleEndian(zip, central + 28, 2) + getLittleEndian(zip, central + 30, 2) +
+                   getLittleEndian(zip, central + 32, 2);
+    }
+    return zip;
+}
 
 std::string zipDeclaringLength(const std::string& name, const std::string& content,
                                std::uint32_t declaredLength) {

@@ -25,6 +25,9 @@ std::string archiveBytes(const std::vector<ArchiveEntry>& entries, ArchiveFormat
 std::string zipDeclaringLength(const std::string& name, const std::string& content,
                                std::uint32_t declaredLength);
 
+// The zip with the flag that marks its names as UTF-8 set on every entry, whatever the names' bytes.
+std::string flagNamesAsUtf8(std::string zip);
+
 // The whole file's bytes; empty when it cannot be read.
 std::string readFile(const std::filesystem::path& file);
 
