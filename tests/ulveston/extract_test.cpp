@@ -278,20 +278,34 @@ TEST_F(Extraction, Utf8NamesMayNotLeaveTheDestinationEither) {
     }
 }
 
-// Unflagged, the same bytes are taken as they are, as the archive gives no character set for them.
-TEST_F(Extraction, AFlaggedNameThatIsNotUtf8IsRefusedWithItsBytes) {
-    const std::string archive = harlowen_test::archiveBytes({{"ok.txt", "x"}, {"bad-\xff\xe9.txt", "x"}});
-    std::ofstream(this->archive(), std::ios::binary) << harlowen_test::flagNamesAsUtf8(archive);
-    try {
-        install::ulveston::extract(u16(this->archive()), u16(destination()));
-        FAIL() << "no exception";
-    } catch (const std::runtime_error& error) {
-        EXPECT_STREQ(error.what(), "archive entry bad-\\xff\\xe9.txt refused: its name cannot be read as UTF-8");
+// Marked as UTF-8 (a zip's flag, a tar's default), a name or link target that is not is refused with its bytes
+// shown. Unmarked, the same bytes are taken as they are, as the archive gives no character set for them.
+TEST_F(Extraction, TextsMarkedAsUtf8ThatAreNotAreRefusedWithTheirBytes) {
+    using harlowen_test::archiveBytes;
+    const std::vector<ArchiveEntry> badName{{"ok.txt", "x"}, {"bad-\xff\xe9.txt", "x"}};
+    const std::vector<ArchiveEntry> badTarget{{"ok.txt", "x"}, {"lïnk", "t-\xfe", Kind::Symlink}};
+    const std::string nameRefused = "archive entry bad-\\xff\\xe9.txt refused: its name cannot be read as UTF-8";
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {harlowen_test::flagNamesAsUtf8(archiveBytes(badName)), nameRefused},
+        {harlowen_test::unmarkBinaryNames(archiveBytes(badName, ArchiveFormat::Tar)), nameRefused},
+        {harlowen_test::unmarkBinaryNames(archiveBytes(badTarget, ArchiveFormat::Tar)),
+         "archive entry lïnk refused: its link target t-\\xfe cannot be read as UTF-8"},
+    };
+    for (const auto& [archive, refusal] : cases) {
+        SCOPED_TRACE(refusal);
+        std::ofstream(this->archive(), std::ios::binary) << archive;
+        try {
+            install::ulveston::extract(u16(this->archive()), u16(destination()));
+            FAIL() << "no exception";
+        } catch (const std::runtime_error& error) {
+            EXPECT_STREQ(error.what(), refusal.c_str());
+        }
+        EXPECT_FALSE(fs::exists(destination() / "bad-\xff\xe9.txt"));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(destination() / "lïnk")));
     }
-    EXPECT_FALSE(fs::exists(destination() / "bad-\xff\xe9.txt"));
 
-    std::ofstream(this->archive(), std::ios::binary) << archive;
-    install::ulveston::extract(u16(this->archive()), u16(destination()));
+    harlowen_test::writeArchive(archive(), badName);
+    install::ulveston::extract(u16(archive()), u16(destination()));
     EXPECT_EQ(readFile(destination() / "bad-\xff\xe9.txt"), "x");
 }
 

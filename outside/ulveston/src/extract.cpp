@@ -126,11 +126,29 @@ EntryTimes timesOf(archive_entry* entry) {
     return times;
 }
 
-// Shows the name's bytes where the archive's directory gives them, its place among the entries otherwise.
-[[noreturn]] void refuseUnreadableName(const std::string& archivePath, size_t index) {
-    const auto names = zipEntryNames(archivePath);
-    const std::string shown = index < names.size() ? escapedBytes(names[index]) : "#" + std::to_string(index + 1);
-    throw std::runtime_error("archive entry " + shown + " refused: its name cannot be read as UTF-8");
+// Refuses an entry whose name or link target the archive marks as UTF-8 although it is not, showing the bytes.
+// The archive library leaves such a name unset (zip: its bytes are then taken from the archive's directory, or
+// the entry's place among the entries is shown) or keeps its bytes and warns (tar).
+void refuseUnreadableTexts(archive_entry* entry, int status, const std::string& archivePath, size_t index) {
+    const char* name = archive_entry_pathname(entry);
+    if (name == nullptr || (status == ARCHIVE_WARN && archive_entry_pathname_utf8(entry) == nullptr)) {
+        std::string shown;
+        if (name != nullptr) {
+            shown = escapedBytes(name);
+        } else {
+            const auto names = zipEntryNames(archivePath);
+            shown = index < names.size() ? escapedBytes(names[index]) : "#" + std::to_string(index + 1);
+        }
+        throw std::runtime_error("archive entry " + shown + " refused: its name cannot be read as UTF-8");
+    }
+    if (status != ARCHIVE_WARN) return;
+    for (const auto& [target, asUtf8] : {std::pair{archive_entry_symlink(entry), archive_entry_symlink_utf8(entry)},
+                                        std::pair{archive_entry_hardlink(entry), archive_entry_hardlink_utf8(entry)}}) {
+        if (target != nullptr && asUtf8 == nullptr) {
+            throw std::runtime_error("archive entry " + std::string(name) + " refused: its link target " +
+                                     escapedBytes(target) + " cannot be read as UTF-8");
+        }
+    }
 }
 
 // Makes a file, folder or hard link at its place inside the destination, or refuses it.
@@ -192,8 +210,7 @@ void extract(const std::u16string& archivePath, const std::u16string& destinatio
         const int status = archive_read_next_header(reader.get(), &entry);
         if (status == ARCHIVE_EOF) break;
         if (status < ARCHIVE_WARN) fail(reader.get(), "damaged archive " + archiveText);
-        // A name marked as UTF-8 that is not is left unset.
-        if (archive_entry_pathname(entry) == nullptr) refuseUnreadableName(archiveText, index);
+        refuseUnreadableTexts(entry, status, archiveText, index);
         const std::string name = archive_entry_pathname(entry);
         const auto type = archive_entry_filetype(entry);
         if (type == AE_IFLNK) {

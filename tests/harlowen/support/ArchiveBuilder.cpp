@@ -97,6 +97,13 @@ std::string flagNamesAsUtf8(std::string zip) {
     return zip;
 }
 
+std::string unmarkBinaryNames(std::string tar) {
+    // The same length, so that each record keeps its length: "comment=xx=BINARY" is a comment.
+    const std::string mark = "hdrcharset";
+    for (size_t at = tar.find(mark); at != std::string::npos; at = tar.find(mark, at)) tar.replace(at, mark.size(), "comment=xx");
+    return tar;
+}
+
 std::string zipDeclaringLength(const std::string& name, const std::string& content,
                                std::uint32_t declaredLength) {
     const auto size = static_cast<std::uint32_t>(content.size());

@@ -27,6 +27,8 @@ std::string zipDeclaringLength(const std::string& name, const std::string& conte
 
 // The zip with the flag that marks its names as UTF-8 set on every entry, whatever the names' bytes.
 std::string flagNamesAsUtf8(std::string zip);
+// The tar with the names and link targets that its writer marked as binary read as UTF-8, as in other tars.
+std::string unmarkBinaryNames(std::string tar);
 
 // The whole file's bytes; empty when it cannot be read.
 std::string readFile(const std::filesystem::path& file);

@@ -20,8 +20,8 @@ public:
 // whose files' lengths, declared or written, add up to more than maxExtractedBytes. Links are made after all
 // other entries. Nothing is ever written outside the destination and no link leading out is left; entries
 // extracted before a failure stay. Names and link targets are read as UTF-8 whatever the process's locale (those
-// the archive does not mark as UTF-8 keep their bytes); a name marked as UTF-8 that is not throws
-// std::runtime_error showing the name's bytes escaped.
+// the archive does not mark as UTF-8 keep their bytes); a name or link target marked as UTF-8 that is not
+// throws std::runtime_error showing its bytes escaped.
 inline constexpr std::uint64_t kMaxExtractedBytes = std::uint64_t{1} << 30;
 void extract(const std::u16string& archive, const std::u16string& destination,
              std::uint64_t maxExtractedBytes = kMaxExtractedBytes);
