@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <clocale>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
@@ -275,8 +276,9 @@ TEST_F(OnlineAdapterEndToEnd, DamagedOrHostileArchivesGiveExtractionCodes) {
     }
 }
 
-// Run in the "C" locale, in which other zip writers' UTF-8 names are read all the same.
+// In the "C" locale of a test's main, other zip writers' UTF-8 names are read all the same.
 TEST_F(OnlineAdapterEndToEnd, MetadataNamedInUtf8IsReadAndUnreadableNamesAreShown) {
+    ASSERT_STREQ(std::setlocale(LC_ALL, nullptr), "C");
     server.serve(metadataPath(7), {200, harlowen_test::flagNamesAsUtf8(harlowen_test::archiveBytes(
                                             {{"ünïcødé-ß.product.json", productJson("ünï", {"win64"})}}))});
     auto adapter = makeAdapter();

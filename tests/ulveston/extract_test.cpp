@@ -231,7 +231,8 @@ TEST_F(Extraction, StopsWhenTheArchiveExpandsBeyondTheLimit) {
 class ProcessLocale {
 public:
     explicit ProcessLocale(const char* name) : previous_(std::setlocale(LC_ALL, nullptr)) {
-        if (std::setlocale(LC_ALL, name) == nullptr) throw std::runtime_error(std::string("no locale ") + name);
+        if (std::setlocale(LC_ALL, name) == nullptr)
+            throw std::runtime_error(std::string("no locale ") + name);
     }
     ~ProcessLocale() { std::setlocale(LC_ALL, previous_.c_str()); }
     ProcessLocale(const ProcessLocale&) = delete;
@@ -270,7 +271,8 @@ TEST_F(Extraction, Utf8NamesMayNotLeaveTheDestinationEither) {
         {{"dïr/", "", Kind::Folder}, {"lïnk", "dïr", Kind::Symlink}, {"lïnk/f.txt", "x"}},
     };
     for (const auto& entries : hostile) {
-        std::ofstream(archive(), std::ios::binary) << harlowen_test::flagNamesAsUtf8(harlowen_test::archiveBytes(entries));
+        std::ofstream(archive(), std::ios::binary)
+            << harlowen_test::flagNamesAsUtf8(harlowen_test::archiveBytes(entries));
         EXPECT_THROW(install::ulveston::extract(u16(archive()), u16(destination())),
                      install::ulveston::ArchiveEntryOutsideDestinationException);
         expectNothingOutside();
@@ -278,13 +280,15 @@ TEST_F(Extraction, Utf8NamesMayNotLeaveTheDestinationEither) {
     }
 }
 
-// Marked as UTF-8 (a zip's flag, a tar's default), a name or link target that is not is refused with its bytes
-// shown. Unmarked, the same bytes are taken as they are, as the archive gives no character set for them.
+// Marked as UTF-8 (a zip's flag, a tar's default), a name or link target that is not is refused with its
+// bytes shown. Unmarked, the same bytes are taken as they are, as the archive gives no character set for
+// them.
 TEST_F(Extraction, TextsMarkedAsUtf8ThatAreNotAreRefusedWithTheirBytes) {
     using harlowen_test::archiveBytes;
     const std::vector<ArchiveEntry> badName{{"ok.txt", "x"}, {"bad-\xff\xe9.txt", "x"}};
     const std::vector<ArchiveEntry> badTarget{{"ok.txt", "x"}, {"lïnk", "t-\xfe", Kind::Symlink}};
-    const std::string nameRefused = "archive entry bad-\\xff\\xe9.txt refused: its name cannot be read as UTF-8";
+    const std::string nameRefused =
+        "archive entry bad-\\xff\\xe9.txt refused: its name cannot be read as UTF-8";
     const std::vector<std::pair<std::string, std::string>> cases{
         {harlowen_test::flagNamesAsUtf8(archiveBytes(badName)), nameRefused},
         {harlowen_test::unmarkBinaryNames(archiveBytes(badName, ArchiveFormat::Tar)), nameRefused},

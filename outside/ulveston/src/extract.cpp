@@ -126,9 +126,9 @@ EntryTimes timesOf(archive_entry* entry) {
     return times;
 }
 
-// Refuses an entry whose name or link target the archive marks as UTF-8 although it is not, showing the bytes.
-// The archive library leaves such a name unset (zip: its bytes are then taken from the archive's directory, or
-// the entry's place among the entries is shown) or keeps its bytes and warns (tar).
+// Refuses an entry whose name or link target the archive marks as UTF-8 although it is not, showing the
+// bytes. The archive library leaves such a name unset (zip: its bytes are then taken from the archive's
+// directory, or the entry's place among the entries is shown) or keeps its bytes and warns (tar).
 void refuseUnreadableTexts(archive_entry* entry, int status, const std::string& archivePath, size_t index) {
     const char* name = archive_entry_pathname(entry);
     if (name == nullptr || (status == ARCHIVE_WARN && archive_entry_pathname_utf8(entry) == nullptr)) {
@@ -142,8 +142,9 @@ void refuseUnreadableTexts(archive_entry* entry, int status, const std::string& 
         throw std::runtime_error("archive entry " + shown + " refused: its name cannot be read as UTF-8");
     }
     if (status != ARCHIVE_WARN) return;
-    for (const auto& [target, asUtf8] : {std::pair{archive_entry_symlink(entry), archive_entry_symlink_utf8(entry)},
-                                        std::pair{archive_entry_hardlink(entry), archive_entry_hardlink_utf8(entry)}}) {
+    for (const auto& [target, asUtf8] :
+         {std::pair{archive_entry_symlink(entry), archive_entry_symlink_utf8(entry)},
+          std::pair{archive_entry_hardlink(entry), archive_entry_hardlink_utf8(entry)}}) {
         if (target != nullptr && asUtf8 == nullptr) {
             throw std::runtime_error("archive entry " + std::string(name) + " refused: its link target " +
                                      escapedBytes(target) + " cannot be read as UTF-8");

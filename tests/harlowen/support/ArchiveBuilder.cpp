@@ -100,7 +100,8 @@ std::string flagNamesAsUtf8(std::string zip) {
 std::string unmarkBinaryNames(std::string tar) {
     // The same length, so that each record keeps its length: "comment=xx=BINARY" is a comment.
     const std::string mark = "hdrcharset";
-    for (size_t at = tar.find(mark); at != std::string::npos; at = tar.find(mark, at)) tar.replace(at, mark.size(), "comment=xx");
+    for (size_t at = tar.find(mark); at != std::string::npos; at = tar.find(mark, at))
+        tar.replace(at, mark.size(), "comment=xx");
     return tar;
 }
 

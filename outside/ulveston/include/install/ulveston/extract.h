@@ -19,9 +19,9 @@ public:
 // links to anything but a file), and std::runtime_error for a damaged archive, a write failure or an archive
 // whose files' lengths, declared or written, add up to more than maxExtractedBytes. Links are made after all
 // other entries. Nothing is ever written outside the destination and no link leading out is left; entries
-// extracted before a failure stay. Names and link targets are read as UTF-8 whatever the process's locale (those
-// the archive does not mark as UTF-8 keep their bytes); a name or link target marked as UTF-8 that is not
-// throws std::runtime_error showing its bytes escaped.
+// extracted before a failure stay. Names and link targets are read as UTF-8 whatever the process's locale
+// (those the archive does not mark as UTF-8 keep their bytes); a name or link target marked as UTF-8 that is
+// not throws std::runtime_error showing its bytes escaped.
 inline constexpr std::uint64_t kMaxExtractedBytes = std::uint64_t{1} << 30;
 void extract(const std::u16string& archive, const std::u16string& destination,
              std::uint64_t maxExtractedBytes = kMaxExtractedBytes);
