@@ -1,6 +1,7 @@
 // Commands per second into a live browser-window host over the exchange and GetPosition round trips per second,
-// each beside a plain framed echo over a Unix socket pair carrying the same frames, and the round trips again with
-// every core kept busy by spinning threads. Every command's reply and every position answer is counted and checked
+// each beside a plain framed echo over a Unix socket pair carrying the same frames. The round trips are also set
+// beside a plain peer whose threads hand each one on as Veltrane's do, and run again, with both baselines, while
+// spinning threads keep every core busy. Every command's reply and every position answer is counted and checked
 // inside the timed part. Veltrane's allocations per round trip are counted by an allocator preloaded into it.
 #include <condition_variable>
 #include <mutex>
@@ -13,7 +14,9 @@
 #include "allocation_count.h"
 #include "busy_cores.h"
 #include "cefexchange/messages.h"
+#include "foundation/msg_svc/exchange/default_exchange.h"
 #include "framed_echo.h"
+#include "handoff_echo.h"
 
 namespace {
 
@@ -140,9 +143,10 @@ private:
     bool wrong_ = false;
 };
 
-// Throughputs of the same frames that the closing summary divides.
-void countAim(benchmark::State& state, const std::string& counter, std::uint64_t items) {
-    state.counters[counter] = benchmark::Counter(static_cast<double>(items), benchmark::Counter::kIsRate);
+// Throughputs of the same frames that the closing summary divides; one may stand in more than one aim.
+void countAim(benchmark::State& state, std::initializer_list<const char*> counters, std::uint64_t items) {
+    for (const char* counter : counters)
+        state.counters[counter] = benchmark::Counter(static_cast<double>(items), benchmark::Counter::kIsRate);
     state.SetItemsProcessed(static_cast<std::int64_t>(items));
 }
 
@@ -158,12 +162,12 @@ void VeltraneExchangeOneWayCommands(benchmark::State& state) {
         }
         sent += kBatch;
     }
-    countAim(state, "ratio:exchange-oneway:ours", sent);
+    countAim(state, {"ratio:exchange-oneway:ours"}, sent);
 }
 
 void EchoOneWayFrames(benchmark::State& state) {
     const std::uint64_t sent = bench_echo::echoBatches(state, bench_echo::frameOf(*titleCommand()), kBatch, kTimeout);
-    countAim(state, "ratio:exchange-oneway:baseline", sent);
+    countAim(state, {"ratio:exchange-oneway:baseline"}, sent);
 }
 
 // Round trips for as long as the state runs; those answered right. The state fails at the first that is not.
@@ -182,24 +186,48 @@ std::uint64_t roundTrips(benchmark::State& state, LiveHost& host) {
 
 void VeltraneExchangeGetPositionRoundTrip(benchmark::State& state) {
     LiveHost host;
-    countAim(state, "ratio:exchange-roundtrip:ours", roundTrips(state, host));
+    countAim(state, {"ratio:exchange-roundtrip:ours", "ratio:exchange-roundtrip-handoffs:ours"},
+             roundTrips(state, host));
 }
 
 void EchoRoundTrip(benchmark::State& state) {
-    countAim(state, "ratio:exchange-roundtrip:baseline",
+    countAim(state, {"ratio:exchange-roundtrip:baseline"},
              bench_echo::echoRoundTrips(state, bench_echo::frameOf(*positionRequest())));
+}
+
+// The position request, its reply and the measured window's position as Veltrane writes them: an event, sent under
+// the name a process's own exchange takes.
+bench_echo::HandoffFrames positionFrames() {
+    const std::string veltrane = foundation::msg_svc::exchange::ExchangeApi::defaultInstance()->localName();
+    const cefexchange::GetPositionMessage position(kMeasured.id, kMeasured.x, kMeasured.y, kMeasured.width,
+                                                   kMeasured.height, false);
+    return {bench_echo::frameOf(*positionRequest()), bench_echo::replyFrame(),
+            bench_echo::frameOf(position, veltrane, false)};
+}
+
+void HandoffRoundTrip(benchmark::State& state) {
+    countAim(state, {"ratio:exchange-roundtrip-handoffs:baseline"},
+             bench_echo::handoffRoundTrips(state, positionFrames(), kTimeout));
 }
 
 void VeltraneExchangeGetPositionRoundTripLoaded(benchmark::State& state) {
     LiveHost host;
     bench_load::BusyCores busy;
-    countAim(state, "ratio:exchange-roundtrip-loaded:ours", roundTrips(state, host));
+    countAim(state, {"ratio:exchange-roundtrip-loaded:ours", "ratio:exchange-roundtrip-handoffs-loaded:ours"},
+             roundTrips(state, host));
 }
 
 void EchoRoundTripLoaded(benchmark::State& state) {
     const std::string frame = bench_echo::frameOf(*positionRequest());
     bench_load::BusyCores busy;
-    countAim(state, "ratio:exchange-roundtrip-loaded:baseline", bench_echo::echoRoundTrips(state, frame));
+    countAim(state, {"ratio:exchange-roundtrip-loaded:baseline"}, bench_echo::echoRoundTrips(state, frame));
+}
+
+void HandoffRoundTripLoaded(benchmark::State& state) {
+    const bench_echo::HandoffFrames frames = positionFrames();
+    bench_load::BusyCores busy;
+    countAim(state, {"ratio:exchange-roundtrip-handoffs-loaded:baseline"},
+             bench_echo::handoffRoundTrips(state, frames, kTimeout));
 }
 
 // Every allocation Veltrane makes while the round trips run, on all its threads, per round trip.
@@ -219,8 +247,10 @@ BENCHMARK(VeltraneExchangeOneWayCommands)->Unit(benchmark::kMillisecond)->UseRea
 BENCHMARK(EchoOneWayFrames)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(VeltraneExchangeGetPositionRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(EchoRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(HandoffRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(VeltraneExchangeGetPositionRoundTripLoaded)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(EchoRoundTripLoaded)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(HandoffRoundTripLoaded)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(VeltraneExchangeRoundTripAllocations)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -1,17 +1,21 @@
 // The baseline of the exchange benchmarks: a plain framed echo over a Unix socket pair, and the frames the
-// exchange's socket transport writes, so that both carry frames of the same size.
+// exchange's socket transport writes, so that both carry frames of the same size; its socket peer and frame counter
+// serve the other baselines too.
 #pragma once
 
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -22,8 +26,10 @@
 
 namespace bench_echo {
 
-// The frame the transport writes for the message, sent by the named partner.
-inline std::string frameOf(const foundation::msg_svc::exchange::Message& message, const std::string& sender = "host") {
+// The frame the transport writes for the message numbered 1, sent by the named partner; an event, which takes no
+// reply, is marked so.
+inline std::string frameOf(const foundation::msg_svc::exchange::Message& message, const std::string& sender = "host",
+                           bool replyWanted = true) {
     namespace exchange = foundation::msg_svc::exchange;
     exchange::ExchangeProtocol::init();
     cefexchange::Gaviston::init();
@@ -34,7 +40,15 @@ inline std::string frameOf(const foundation::msg_svc::exchange::Message& message
     body->set_type(exchange::ExchangeProtocol::typeName(message));
     body->set_id(1);
     body->set_payload(exchange::ExchangeProtocol::encode(message));
+    body->set_no_reply(!replyWanted);
     return exchange::encodeFrame(frame);
+}
+
+// The frame the transport writes for the reply to the message numbered 1.
+inline std::string replyFrame() {
+    foundation::msg_svc::exchange::wire::Frame frame;
+    frame.mutable_reply()->set_id(1);
+    return foundation::msg_svc::exchange::encodeFrame(frame);
 }
 
 inline bool writeAll(int fd, const char* data, std::size_t size) {
@@ -65,29 +79,28 @@ inline bool readFrame(int fd, std::string& frame) {
     return readAll(fd, frame.data() + 4, length);
 }
 
-// A peer thread at the other end of a Unix socket pair that writes every frame straight back.
-class FramedEcho {
+// One end of a Unix socket pair whose other end a peer thread serves: it is handed the descriptor and closes it
+// once done.
+class FramedPeer {
 public:
-    FramedEcho() {
+    explicit FramedPeer(std::function<void(int fd)> serve) {
         int fds[2];
         if (::socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) throw std::runtime_error("socketpair failed");
         fd_ = fds[0];
-        peer_ = std::thread([fd = fds[1]] {
-            std::string frame;
-            while (readFrame(fd, frame) && writeAll(fd, frame.data(), frame.size())) {
-            }
+        peer_ = std::thread([fd = fds[1], serve = std::move(serve)] {
+            serve(fd);
             ::close(fd);
         });
     }
-    ~FramedEcho() {
+    ~FramedPeer() {
         finishSending();
         peer_.join();
         ::close(fd_);
     }
-    FramedEcho(const FramedEcho&) = delete;
-    FramedEcho& operator=(const FramedEcho&) = delete;
+    FramedPeer(const FramedPeer&) = delete;
+    FramedPeer& operator=(const FramedPeer&) = delete;
 
-    // The peer ends after echoing what it has; receive() then returns false.
+    // The peer ends after answering what it has; receive() then returns false.
     void finishSending() { ::shutdown(fd_, SHUT_WR); }
     bool send(const std::string& frame) { return writeAll(fd_, frame.data(), frame.size()); }
     bool receive(std::string& frame) { return readFrame(fd_, frame); }
@@ -97,46 +110,72 @@ private:
     std::thread peer_;
 };
 
-// Reads the echoes of one frame as they come back, on a thread of its own as the exchange's reading thread
-// does, and counts them.
-class EchoCounter {
+// A peer that writes every frame straight back.
+class FramedEcho : public FramedPeer {
 public:
-    EchoCounter(FramedEcho& echo, std::string frame) : echo_(echo), frame_(std::move(frame)) {
+    FramedEcho()
+        : FramedPeer([](int fd) {
+              std::string frame;
+              while (readFrame(fd, frame) && writeAll(fd, frame.data(), frame.size())) {
+              }
+          }) {}
+};
+
+// Reads what the peer sends back on a thread of its own, as the exchange's reading thread does, and counts each of
+// the expected frames.
+class FrameCounter {
+public:
+    FrameCounter(FramedPeer& peer, std::vector<std::string> expected)
+        : peer_(peer), expected_(std::move(expected)), counts_(expected_.size(), 0) {
         reader_ = std::thread([this] {
             std::string back;
-            while (echo_.receive(back)) {
-                bool complete = false;
-                {
-                    std::lock_guard lock(mutex_);
-                    intact_ = intact_ && back == frame_;
-                    complete = ++echoed_ >= awaited_;
-                }
-                if (complete) arrived_.notify_all();  // only what the waiting thread waits for is worth a wake-up
-            }
+            while (peer_.receive(back)) heard(back);
+            std::lock_guard lock(mutex_);
+            ended_ = true;
+            arrived_.notify_all();
         });
     }
-    ~EchoCounter() {
-        echo_.finishSending();
+    ~FrameCounter() {
+        peer_.finishSending();
         reader_.join();
     }
-    EchoCounter(const EchoCounter&) = delete;
-    EchoCounter& operator=(const EchoCounter&) = delete;
+    FrameCounter(const FrameCounter&) = delete;
+    FrameCounter& operator=(const FrameCounter&) = delete;
 
-    // False when fewer than count echoes came back in time, or one came back changed.
+    // True once each expected frame came back count times in all; false when that takes longer than the timeout,
+    // or anything else came back, or the peer ended.
     bool waitFor(std::uint64_t count, std::chrono::milliseconds timeout) {
         std::unique_lock lock(mutex_);
         awaited_ = count;
-        return arrived_.wait_for(lock, timeout, [&] { return echoed_ >= count; }) && intact_;
+        arrived_.wait_for(lock, timeout, [&] { return settled(); });
+        return intact_ && std::all_of(counts_.begin(), counts_.end(), [&](std::uint64_t c) { return c == count; });
     }
 
 private:
-    FramedEcho& echo_;
-    const std::string frame_;
+    void heard(const std::string& back) {
+        const auto found = std::find(expected_.begin(), expected_.end(), back);
+        std::lock_guard lock(mutex_);
+        if (found == expected_.end())
+            intact_ = false;
+        else
+            ++counts_[static_cast<std::size_t>(found - expected_.begin())];
+        if (settled()) arrived_.notify_all();  // only what the waiting thread waits for is worth a wake-up
+    }
+
+    // Under mutex_: the waiting thread has its answer.
+    bool settled() const {
+        return !intact_ || ended_ ||
+               std::all_of(counts_.begin(), counts_.end(), [&](std::uint64_t c) { return c >= awaited_; });
+    }
+
+    FramedPeer& peer_;
+    const std::vector<std::string> expected_;
     std::mutex mutex_;
     std::condition_variable arrived_;
-    std::uint64_t echoed_ = 0;
+    std::vector<std::uint64_t> counts_;
     std::uint64_t awaited_ = 0;
     bool intact_ = true;
+    bool ended_ = false;
     std::thread reader_;
 };
 
@@ -145,7 +184,7 @@ private:
 inline std::uint64_t echoBatches(benchmark::State& state, const std::string& frame, int batch,
                                  std::chrono::milliseconds timeout) {
     FramedEcho echo;
-    EchoCounter counter(echo, frame);
+    FrameCounter counter(echo, {frame});
     std::uint64_t sent = 0;
     for (auto _ : state) {
         bool written = true;
