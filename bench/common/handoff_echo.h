@@ -1,6 +1,6 @@
 // The baseline of a round trip that crosses threads as the exchange's does: the peer's reader thread queues each
-// command to a service thread, which writes the reply and queues on to a UI thread, which writes the event; this
-// end's reader thread hands both to the waiting thread. Plain mutex and condition variable queues, blocking reads and
+// command to a service thread, which queues it on to a UI thread and writes the reply, and the UI thread writes the
+// event; this end's reader thread hands both to the waiting thread. Plain mutex and condition variable queues, blocking reads and
 // writes, over a Unix socket pair.
 #pragma once
 
@@ -79,12 +79,14 @@ inline void serveWithHandoffs(int fd, const HandoffFrames& frames) {
         }
     });
     std::thread service([&] {
+        // As Veltrane's service thread does, it hands the command on before it replies.
         while (auto command = toService.pop()) {
-            if (*command != frames.command || !write(frames.reply)) {
+            const bool right = *command == frames.command;
+            if (right) toUi.push(std::move(*command));
+            if (!right || !write(frames.reply)) {
                 ::shutdown(fd, SHUT_RDWR);  // this end's reader and ours see the end at once
                 break;
             }
-            toUi.push(std::move(*command));
         }
         toUi.close();
     });
