@@ -51,9 +51,10 @@ inline std::string replyFrame() {
     return foundation::msg_svc::exchange::encodeFrame(frame);
 }
 
+// On a socket whose other end has gone, false rather than a signal.
 inline bool writeAll(int fd, const char* data, std::size_t size) {
     while (size > 0) {
-        const auto written = ::write(fd, data, size);
+        const auto written = ::send(fd, data, size, MSG_NOSIGNAL);
         if (written <= 0) return false;
         data += written, size -= static_cast<std::size_t>(written);
     }
