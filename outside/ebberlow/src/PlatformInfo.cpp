@@ -4,7 +4,7 @@
 
 #include <unistd.h>
 
-#include "Hash.h"
+#include "text_hash/hash_hex.h"
 
 namespace ravo {
 namespace {
@@ -29,7 +29,7 @@ std::string machineId() {
 
 }  // namespace
 
-PlatformInfo::PlatformInfo() : machineHash_(detail::hashHex(machineId())) {}
+PlatformInfo::PlatformInfo() : machineHash_(text_hash::hashHex(machineId())) {}
 
 const PlatformInfo& PlatformInfo::getInstance() {
     static const auto* instance = new PlatformInfo;

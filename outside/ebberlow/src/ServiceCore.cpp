@@ -5,10 +5,10 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "Hash.h"
 #include "ItemJson.h"
 #include "TapRegistry.h"
 #include "ravo/PlatformInfo.h"
+#include "text_hash/hash_hex.h"
 
 namespace ravo::detail {
 namespace {
@@ -35,7 +35,7 @@ void ServiceCore::start(const LoggingServiceOptions& options, const ApplicationI
     shared_.reset(new SharedLoggingService);
     if (partner) {
         partner_.reset(new LoggingPartnerSupport(
-            hashHex(PlatformInfo::getInstance().getMachineHash() + '/' + application.name)));
+            text_hash::hashHex(PlatformInfo::getInstance().getMachineHash() + '/' + application.name)));
     }
     running_ = true;
 }

@@ -1,23 +1,15 @@
 #include "UrlToken.h"
 
 #include <chrono>
-#include <cstdint>
-#include <cstdio>
+
+#include "text_hash/hash_hex.h"
 
 namespace install::yorvelle {
 namespace {
 
-// A check value over the path and expiry, so a server can tell a token that was edited.
-std::string checkValue(const std::string& text) {
-    std::uint64_t hash = 1469598103934665603ull;
-    for (unsigned char c : text) {
-        hash ^= c;
-        hash *= 1099511628211ull;
-    }
-    char buffer[17];
-    std::snprintf(buffer, sizeof buffer, "%016llx", static_cast<unsigned long long>(hash));
-    return buffer;
-}
+// A check value over the path and expiry, so a server can tell a token that was edited. Its hash starts
+// from a basis of its own, not the usual one: the tokens handed out so far were made with it.
+std::string checkValue(const std::string& text) { return text_hash::hashHex(text, 1469598103934665603ULL); }
 
 }  // namespace
 

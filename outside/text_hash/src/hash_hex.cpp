@@ -1,12 +1,11 @@
-#include "Hash.h"
+#include "text_hash/hash_hex.h"
 
-#include <cstdint>
 #include <cstdio>
 
-namespace ravo::detail {
+namespace text_hash {
 
-std::string hashHex(std::string_view text) {
-    std::uint64_t hash = 0xcbf29ce484222325ULL;
+std::string hashHex(std::string_view text, std::uint64_t basis) {
+    std::uint64_t hash = basis;
     for (unsigned char byte : text) {
         hash ^= byte;
         hash *= 0x100000001b3ULL;
@@ -16,4 +15,4 @@ std::string hashHex(std::string_view text) {
     return digits;
 }
 
-}  // namespace ravo::detail
+}  // namespace text_hash
