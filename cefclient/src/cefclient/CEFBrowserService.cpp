@@ -70,6 +70,27 @@ VELTRANE_TRACE_ONLY_HANDLER(PopUpWindowMessage)
 
 #undef VELTRANE_TRACE_ONLY_HANDLER
 
+// The commands that set one thing, one field of the message, on the window the message names.
+#define VELTRANE_WINDOW_SETTER_HANDLER(Message, field, setter)                                                \
+    CEFBrowserService::ReplyPtr CEFBrowserService::operator()(const cefexchange::Message& message,          \
+                                                              const Routing&) {                              \
+        VELTRANE_TRACE_SCOPE(serviceLogger);                                                                  \
+        logMessage(message);                                                                                  \
+        postToWindow(message.getData().windowid(),                                                            \
+                     [value = message.getData().field()](NativeWindow& w) { w.setter(value); });              \
+        return Reply::defaultReply();                                                                         \
+    }
+
+VELTRANE_WINDOW_SETTER_HANDLER(SetDragDropMessage, enable, enableDragDrop)
+VELTRANE_WINDOW_SETTER_HANDLER(SetOnTopMessage, ontop, setAlwaysOnTop)
+VELTRANE_WINDOW_SETTER_HANDLER(SetDownloadDirMessage, path, setDownloadPath)
+VELTRANE_WINDOW_SETTER_HANDLER(ExecuteJSMessage, script, executeJS)
+VELTRANE_WINDOW_SETTER_HANDLER(SetZoomLevelMessage, zoom, setZoomLevel)
+VELTRANE_WINDOW_SETTER_HANDLER(SetURLMessage, url, setURL)
+VELTRANE_WINDOW_SETTER_HANDLER(SetIconMessage, icon, setIcon)
+
+#undef VELTRANE_WINDOW_SETTER_HANDLER
+
 CEFBrowserService::CEFBrowserService() : exchange(foundation::msg_svc::exchange::ExchangeApi::instance()) {}
 
 CEFBrowserService::~CEFBrowserService() = default;
@@ -129,69 +150,11 @@ CEFBrowserService::ReplyPtr CEFBrowserService::operator()(const cefexchange::Set
     return Reply::defaultReply();
 }
 
-CEFBrowserService::ReplyPtr CEFBrowserService::operator()(const cefexchange::SetDragDropMessage& message,
-                                                          const Routing&) {
-    VELTRANE_TRACE_SCOPE(serviceLogger);
-    logMessage(message);
-    postToWindow(message.getData().windowid(), [enable = message.getData().enable()](NativeWindow& w) {
-        w.enableDragDrop(enable);
-    });
-    return Reply::defaultReply();
-}
-
-CEFBrowserService::ReplyPtr CEFBrowserService::operator()(const cefexchange::SetOnTopMessage& message,
-                                                          const Routing&) {
-    VELTRANE_TRACE_SCOPE(serviceLogger);
-    logMessage(message);
-    postToWindow(message.getData().windowid(), [onTop = message.getData().ontop()](NativeWindow& w) {
-        w.setAlwaysOnTop(onTop);
-    });
-    return Reply::defaultReply();
-}
-
 CEFBrowserService::ReplyPtr CEFBrowserService::operator()(const cefexchange::PrintToPDFMessage& message,
                                                           const Routing&) {
     postToWindow(message.getData().windowid(), [path = message.getData().path()](NativeWindow& w) {
         w.printToPDF(path);
     });
-    return Reply::defaultReply();
-}
-
-CEFBrowserService::ReplyPtr CEFBrowserService::operator()(const cefexchange::SetDownloadDirMessage& message,
-                                                          const Routing&) {
-    VELTRANE_TRACE_SCOPE(serviceLogger);
-    logMessage(message);
-    postToWindow(message.getData().windowid(), [path = message.getData().path()](NativeWindow& w) {
-        w.setDownloadPath(path);
-    });
-    return Reply::defaultReply();
-}
-
-CEFBrowserService::ReplyPtr CEFBrowserService::operator()(const cefexchange::ExecuteJSMessage& message,
-                                                          const Routing&) {
-    VELTRANE_TRACE_SCOPE(serviceLogger);
-    logMessage(message);
-    postToWindow(message.getData().windowid(), [script = message.getData().script()](NativeWindow& w) {
-        w.executeJS(script);
-    });
-    return Reply::defaultReply();
-}
-
-CEFBrowserService::ReplyPtr CEFBrowserService::operator()(const cefexchange::SetZoomLevelMessage& message,
-                                                          const Routing&) {
-    VELTRANE_TRACE_SCOPE(serviceLogger);
-    logMessage(message);
-    postToWindow(message.getData().windowid(), [level = message.getData().zoom()](NativeWindow& w) {
-        w.setZoomLevel(level);
-    });
-    return Reply::defaultReply();
-}
-
-CEFBrowserService::ReplyPtr CEFBrowserService::operator()(const cefexchange::SetURLMessage& message,
-                                                          const Routing&) {
-    VELTRANE_TRACE_SCOPE(serviceLogger);
-    logMessage(message);
-    postToWindow(message.getData().windowid(), [url = message.getData().url()](NativeWindow& w) { w.setURL(url); });
     return Reply::defaultReply();
 }
 
@@ -205,16 +168,6 @@ CEFBrowserService::ReplyPtr CEFBrowserService::operator()(const cefexchange::Set
     } else if (data.kind() == "MIN") {
         postToWindow(data.windowid(), [size](NativeWindow& w) { w.setMinimumSize(size); });
     }
-    return Reply::defaultReply();
-}
-
-CEFBrowserService::ReplyPtr CEFBrowserService::operator()(const cefexchange::SetIconMessage& message,
-                                                          const Routing&) {
-    VELTRANE_TRACE_SCOPE(serviceLogger);
-    logMessage(message);
-    postToWindow(message.getData().windowid(), [icon = message.getData().icon()](NativeWindow& w) {
-        w.setIcon(icon);
-    });
     return Reply::defaultReply();
 }
 
