@@ -5,7 +5,6 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <future>
 #include <optional>
 #include <string>
@@ -17,32 +16,24 @@
 #include "cef/transport/cef_server_transport_session.h"
 #include "cefclient/CEFBrowserService.h"
 #include "cefclient/tarnel_interface.h"
-#include "cefexchange/gaviston.h"
 #include "cefexchange/messages.h"
+#include "exchange_harness.h"
 #include "fl/i18n/conversion.h"
 #include "foundation/io/io_service_threadpool.h"
-#include "foundation/msg_svc/exchange/exchange_protocol.h"
 #include "foundation/msg_svc/exchange/frame_reader.h"
-#include "foundation/msg_svc/exchange/raw_end.h"
 #include "foundation/msg_svc/transport/layers/session/session.h"
-#include "foundation/msg_svc/transport/layers/session/session_protocol.h"
 #include "veltranelib/main_message_loop_multithreaded_win.h"
 
 namespace exchange = foundation::msg_svc::exchange;
+using exchange_test::kProtocol;
+using exchange_test::kVersion;
+using exchange_test::RawEnd;
 using foundation::msg_svc::transport::layers::session::Session;
-using Socket = boost::asio::local::stream_protocol::socket;
 using Endpoint = boost::asio::local::stream_protocol::endpoint;
 
 namespace {
 
-constexpr char kProtocol[] = "CEF";
-constexpr char kVersion[] = "CURRENT_TARNEL_VERSION";
 constexpr std::chrono::seconds kReadLimit(10);
-
-// The fuzzer's timeout timer interrupts blocking calls with a signal; these are made again.
-bool interrupted(const boost::system::error_code& error) { return error == boost::asio::error::interrupted; }
-
-using exchange::testing::RawEnd;
 
 // The next frame from the program; nothing once the stream has ended. The program falling silent is a failure.
 std::optional<exchange::wire::Frame> nextFrame(RawEnd& end) {
@@ -63,9 +54,7 @@ public:
 // the input that sent it has ended, so that loop must outlive every post.
 struct Program {
     Program() {
-        foundation::msg_svc::transport::layers::session::SessionProtocol::init(kProtocol, kVersion);
-        exchange::ExchangeProtocol::init();
-        cefexchange::Gaviston::init();
+        exchange_test::initProtocols();
         service = client::CEFBrowserService::create();
         std::thread([service = service, ended = std::move(serviceRunning)]() mutable {
             service->mainServiceLoop();
@@ -74,7 +63,7 @@ struct Program {
 
         client::tarnel_interface& bridge = *client::tarnel_interface::instance();
         listening->init(pool, kProtocol, kVersion);
-        listener = listening->listen({fl::i18n::to_ustring(folder + "/peers.sock")});
+        listener = listening->listen({fl::i18n::to_ustring(folder / "peers.sock")});
         listener->setPeerRights(exchange::PartnerRights::hearOnly);
         listener->registerCallbacks(
             [&bridge](const std::string& name, exchange::IDType id, auto peer, bool refused) {
@@ -92,9 +81,8 @@ struct Program {
 
     // A peer on the listening socket, handshaken and answered.
     RawEnd joinAsPeer() {
-        RawEnd peer = RawEnd::connect(context, folder + "/peers.sock", kReadLimit);
-        peer.writeHandshake("fuzz-peer", kProtocol, kVersion);
-        if (!nextFrame(peer)) std::abort();
+        RawEnd peer = RawEnd::connect(context, folder / "peers.sock", kReadLimit);
+        if (!peer.handshake("fuzz-peer", kProtocol, kVersion)) std::abort();
         return peer;
     }
 
@@ -102,35 +90,21 @@ struct Program {
     std::pair<boost::shared_ptr<Session>, RawEnd> attachHost() {
         auto session = Session::create(1, pool, "");
         auto attached = std::async(std::launch::async, [&] {
-            return session->attachToParentClient("NamedPipeHandle", folder + "/host.sock", {}, {});
+            return session->attachToParentClient("NamedPipeHandle", folder / "host.sock", {}, {});
         });
-        RawEnd host(acceptHost(), kReadLimit);
-        host.writeHandshake("fuzz-host", kProtocol, kVersion);
-        if (!nextFrame(host) || !attached.get()) std::abort();
+        RawEnd host = RawEnd::accept(hostAcceptor, kReadLimit, kReadLimit);
+        if (!host.handshake("fuzz-host", kProtocol, kVersion) || !attached.get()) std::abort();
         client::tarnel_interface::instance()->setExchangeSession(session);
         client::tarnel_interface::instance()->disconnectPeerNamedLikeHost();
         return {session, std::move(host)};
     }
 
-    Socket acceptHost() {
-        for (;;) {
-            boost::system::error_code error;
-            Socket socket = hostAcceptor.accept(error);
-            if (!error) return socket;
-            if (!interrupted(error)) std::abort();
-        }
-    }
-
-    const std::string folder = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vxf-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) std::abort();
-        return pattern;
-    }();
+    const exchange_test::TempFolder folder;
     std::promise<void> serviceRunning;
     std::future<void> serviceEnded = serviceRunning.get_future();
     boost::shared_ptr<client::CEFBrowserService> service;
     boost::asio::io_context context;
-    boost::asio::local::stream_protocol::acceptor hostAcceptor{context, Endpoint(folder + "/host.sock")};
+    boost::asio::local::stream_protocol::acceptor hostAcceptor{context, Endpoint(folder / "host.sock")};
     boost::shared_ptr<foundation::io::IOServiceThreadpool> pool =
         foundation::io::IOServiceThreadpool::createThreadpool(2);
     boost::shared_ptr<cef::transport::CEFServerTransportSession> listening =
@@ -182,13 +156,9 @@ void driveHost(const std::string& stream, bool framed) {
     const bool written = host.tryWrite(stream);
     // A stream cut inside a frame, or one that broke the framing, leaves nothing to wait for.
     if (framed) {
-        exchange::wire::Frame probe;
-        auto* message = probe.mutable_message();
-        message->set_service(cefexchange::CEFServiceAPI::serviceName);
-        exchange::ExchangeProtocol::encode(cefexchange::SetCommandMessage("no-window", "GetPosition"),
-                                           *message->mutable_type(), *message->mutable_payload());
-        message->set_id(UINT64_MAX);
-        if (!written || !host.tryWrite(exchange::encodeFrame(probe))) std::abort();
+        const std::string probe =
+            exchange_test::messageFrame(cefexchange::SetCommandMessage("no-window", "GetPosition"), UINT64_MAX);
+        if (!written || !host.tryWrite(probe)) std::abort();
         bool answered = false;
         while (auto frame = nextFrame(host)) {
             answered = frame->has_reply() && frame->reply().id() == UINT64_MAX;

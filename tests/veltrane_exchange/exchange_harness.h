@@ -117,6 +117,15 @@ inline std::string messageFrame(const std::string& type, const std::string& payl
     return exchange::encodeFrame(frame);
 }
 
+// The frame of the message as the exchange would send it.
+inline std::string messageFrame(const exchange::Message& message, exchange::IDType id,
+                                const std::string& service = cefexchange::CEFServiceAPI::serviceName) {
+    std::string type;
+    std::string payload;
+    exchange::ExchangeProtocol::encode(message, type, payload);
+    return messageFrame(type, payload, id, service);
+}
+
 // A plain socket speaking raw frames, for driving the other side by hand.
 using exchange::testing::RawEnd;
 

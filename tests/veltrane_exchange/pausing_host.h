@@ -23,21 +23,15 @@ public:
 
     // Takes the program's connection and answers its handshake; false when it does not handshake.
     bool accept() {
-        end_.emplace(acceptor_.accept());
-        auto handshake = end_->readFrame();
-        if (!handshake || handshake->kind_case() != exchange::wire::Frame::kHandshake) return false;
-        end_->writeHandshake("host", kProtocol, kVersion);
-        return true;
+        end_.emplace(RawEnd::accept(acceptor_));
+        return end_->handshake("host", kProtocol, kVersion);
     }
 
     // Sends the message to the program's browser service; returns its id. Any thread may send. Throws
     // std::runtime_error when the program has taken nothing for 30 seconds.
     exchange::IDType send(const exchange::Message& message) {
-        std::string type;
-        std::string payload;
-        exchange::ExchangeProtocol::encode(message, type, payload);
         std::lock_guard lock(writeMutex_);
-        end_->write(messageFrame(type, payload, nextId_));
+        end_->write(messageFrame(message, nextId_));
         return nextId_++;
     }
 

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <poll.h>
-
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -25,21 +23,16 @@ public:
 
     // Takes the browser-window host's connection and answers its handshake under the given name.
     void accept(const std::string& name, std::chrono::milliseconds limit = 10000ms) {
-        pollfd waiting{acceptor_.native_handle(), POLLIN, 0};
-        if (::poll(&waiting, 1, static_cast<int>(limit.count())) != 1)
-            throw std::runtime_error("the browser-window host did not connect");
-        end_.emplace(acceptor_.accept());
-        end_->writeHandshake(name, kProtocol, kVersion);
-        auto first = end_->readFrame();
-        if (!first || !first->has_handshake()) throw std::runtime_error("no handshake from the browser-window host");
+        end_.emplace(RawEnd::accept(acceptor_, limit));
+        if (!end_->handshake(name, kProtocol, kVersion))
+            throw std::runtime_error("no handshake from the browser-window host");
     }
 
     exchange::IDType send(const exchange::Message& message,
                           const std::string& service = cefexchange::CEFServiceAPI::serviceName) {
-        std::string type;
-        std::string payload;
-        exchange::ExchangeProtocol::encode(message, type, payload);
-        return sendRaw(type, payload, service);
+        const exchange::IDType id = nextId_++;
+        end_->write(messageFrame(message, id, service));
+        return id;
     }
     exchange::IDType sendRaw(const std::string& type, const std::string& payload,
                              const std::string& service = cefexchange::CEFServiceAPI::serviceName) {

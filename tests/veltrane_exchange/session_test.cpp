@@ -225,7 +225,7 @@ TEST_F(SessionTest, AttachFailuresThrowWithADiagnostic) {
 class RawParent {
 public:
     explicit RawParent(const std::string& path) : acceptor_(context_, boost::asio::local::stream_protocol::endpoint(path)) {}
-    RawEnd accept() { return RawEnd(acceptor_.accept()); }
+    RawEnd accept() { return RawEnd::accept(acceptor_); }
 
 private:
     boost::asio::io_context context_;
@@ -256,8 +256,7 @@ TEST_F(SessionTest, OversizeOrGarbageFromTheParentClosesTheConnectionCleanly) {
         std::promise<void> ended;
         auto answering = std::async(std::launch::async, [&] {
             RawEnd end = parent.accept();
-            end.writeHandshake("raw-host", kProtocol, kVersion);
-            EXPECT_TRUE(end.readFrame().has_value()) << "the session's handshake";
+            EXPECT_TRUE(end.handshake("raw-host", kProtocol, kVersion)) << "the session's handshake";
             end.write(bad);
             return end.closedByOtherSide();
         });

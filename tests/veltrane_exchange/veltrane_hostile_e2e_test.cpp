@@ -102,9 +102,7 @@ protected:
     RawEnd joinAsPeer(const std::string& name) {
         EXPECT_TRUE(eventually([&] { return std::filesystem::exists(listenPath); }, 10000ms));
         RawEnd peer = RawEnd::connect(context, listenPath);
-        peer.writeHandshake(name, kProtocol, kVersion);
-        auto answer = peer.readFrame();
-        EXPECT_TRUE(answer && answer->has_handshake());
+        EXPECT_TRUE(peer.handshake(name, kProtocol, kVersion));
         return peer;
     }
 

@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 
 #include <cerrno>
+#include <stdexcept>
 #include <system_error>
 
 #include <boost/asio/buffer.hpp>
@@ -13,6 +14,16 @@ namespace foundation::msg_svc::exchange::testing {
 namespace {
 
 bool interrupted(const boost::system::error_code& error) { return error == boost::asio::error::interrupted; }
+
+// Waits until the descriptor is ready for the events, for at most the limit; timed_out when it is not.
+boost::system::error_code awaitReady(int descriptor, short events, std::chrono::milliseconds limit) {
+    pollfd waiting{descriptor, events, 0};
+    int ready = 0;
+    do {
+        ready = ::poll(&waiting, 1, static_cast<int>(limit.count()));
+    } while (ready < 0 && errno == EINTR);
+    return ready == 1 ? boost::system::error_code() : boost::asio::error::timed_out;
+}
 
 }  // namespace
 
@@ -24,6 +35,17 @@ RawEnd RawEnd::connect(boost::asio::io_context& context, const std::string& path
     Socket socket(context);
     socket.connect(boost::asio::local::stream_protocol::endpoint(path));
     return RawEnd(std::move(socket), readLimit);
+}
+
+RawEnd RawEnd::accept(Acceptor& acceptor, std::chrono::milliseconds waitLimit, std::chrono::milliseconds readLimit) {
+    if (awaitReady(acceptor.native_handle(), POLLIN, waitLimit))
+        throw std::runtime_error("nothing connected to " + acceptor.local_endpoint().path());
+    for (;;) {
+        boost::system::error_code error;
+        Socket socket = acceptor.accept(error);
+        if (!error) return RawEnd(std::move(socket), readLimit);
+        if (!interrupted(error)) throw std::system_error(error, "accepting a raw end");
+    }
 }
 
 bool RawEnd::tryWrite(std::string_view bytes) { return !writeAll(bytes); }
@@ -41,21 +63,12 @@ boost::system::error_code RawEnd::writeAll(std::string_view bytes) {
         if (sent > 0) {
             written += static_cast<std::size_t>(sent);
         } else if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            if (const auto failed = awaitReady(POLLOUT, kWriteLimit)) return failed;
+            if (const auto failed = awaitReady(socket_.native_handle(), POLLOUT, kWriteLimit)) return failed;
         } else if (sent < 0 && errno != EINTR) {
             return boost::system::error_code(errno, boost::system::system_category());
         }
     }
     return {};
-}
-
-boost::system::error_code RawEnd::awaitReady(short events, std::chrono::milliseconds limit) {
-    pollfd socket{socket_.native_handle(), events, 0};
-    int ready = 0;
-    do {
-        ready = ::poll(&socket, 1, static_cast<int>(limit.count()));
-    } while (ready < 0 && errno == EINTR);
-    return ready == 1 ? boost::system::error_code() : boost::asio::error::timed_out;
 }
 
 void RawEnd::writeHandshake(const std::string& name, const std::string& protocol, const std::string& version) {
@@ -66,10 +79,16 @@ void RawEnd::writeHandshake(const std::string& name, const std::string& protocol
     write(encodeFrame(frame));
 }
 
+bool RawEnd::handshake(const std::string& name, const std::string& protocol, const std::string& version) {
+    writeHandshake(name, protocol, version);
+    const auto answer = readFrame();
+    return answer && answer->has_handshake();
+}
+
 std::optional<wire::Frame> RawEnd::readFrame() {
     for (;;) {
         if (auto frame = reader_.next()) return frame;
-        if (const auto silent = awaitReady(POLLIN, readLimit_)) {
+        if (const auto silent = awaitReady(socket_.native_handle(), POLLIN, readLimit_)) {
             lastError_ = silent;
             return std::nullopt;
         }

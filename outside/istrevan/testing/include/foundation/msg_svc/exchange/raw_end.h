@@ -19,18 +19,25 @@ namespace foundation::msg_svc::exchange::testing {
 class RawEnd {
 public:
     using Socket = boost::asio::local::stream_protocol::socket;
+    using Acceptor = boost::asio::local::stream_protocol::acceptor;
 
     // A read gives up after readLimit of silence, and a write after 30 s in which the other side took nothing,
     // so that a side that never answers or never reads fails instead of hanging.
     explicit RawEnd(Socket socket, std::chrono::milliseconds readLimit = std::chrono::seconds(5));
     static RawEnd connect(boost::asio::io_context& context, const std::string& path,
                           std::chrono::milliseconds readLimit = std::chrono::seconds(5));
+    // The next connection on the acceptor; throws std::runtime_error when none comes within the wait limit.
+    static RawEnd accept(Acceptor& acceptor, std::chrono::milliseconds waitLimit = std::chrono::seconds(10),
+                         std::chrono::milliseconds readLimit = std::chrono::seconds(5));
 
     // Writes all the bytes; false once the stream failed or the write limit passed.
     bool tryWrite(std::string_view bytes);
     // Writes all the bytes; throws std::system_error once the stream failed or the write limit passed.
     void write(std::string_view bytes);
     void writeHandshake(const std::string& name, const std::string& protocol, const std::string& version);
+    // Writes a handshake under the name, then reads the other side's; false when the other side's first frame
+    // is not a handshake, or it sends none.
+    bool handshake(const std::string& name, const std::string& protocol, const std::string& version);
 
     // The next frame; nothing once the other side closed the stream, the stream failed, or the other side said
     // nothing for the read limit (fellSilent).
@@ -46,8 +53,6 @@ private:
     static constexpr std::chrono::milliseconds kWriteLimit = std::chrono::seconds(30);
 
     boost::system::error_code writeAll(std::string_view bytes);
-    // Waits until the socket is ready for the events, for at most the limit; timed_out when it is not.
-    boost::system::error_code awaitReady(short events, std::chrono::milliseconds limit);
 
     Socket socket_;
     std::chrono::milliseconds readLimit_;
