@@ -55,7 +55,7 @@ TEST(StageTranslation, WebServiceFailuresInHandlerOrder) {
          {"1803", "BrandethClient Http Request Timeout", kServiceContext, "slow"}},
         {"proxy", raising<zr::BrandethClientProxyAuthenticationRequiredException>("407"),
          {"1811", "BrandethClient Http Request Requires Proxy Authentication", kServiceContext, "407"}},
-        {"service", [] { throw zr::BrandethClientServiceExcpetion("answered 500: Unknown release", "Unknown release", 500); },
+        {"service", [] { throw zr::BrandethClientServiceExcpetion("answered 500: Unknown release", "Unknown release"); },
          {"1804", "Unknown release", kServiceContext, "answered 500: Unknown release"}},
         {"client core", raising<zr::BrandethClientException>("connection refused"),
          {"1805", "BrandethClient WebServiceClientCore Exception", kServiceContext, "connection refused"}},

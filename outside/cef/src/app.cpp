@@ -24,6 +24,4 @@ bool CefInitialize(const CefMainArgs& /*args*/, const CefSettings& /*settings*/,
     return !initialized.exchange(true);
 }
 
-bool CefIsInitialized() { return initialized; }
-
 void CefShutdown() { initialized = false; }

@@ -1,7 +1,5 @@
 #include "browser_impl.h"
 
-#include <atomic>
-
 namespace cef::detail {
 namespace {
 
@@ -9,7 +7,6 @@ class Frame : public CefRefCountedImpl<CefFrame> {
 public:
     explicit Frame(std::shared_ptr<SentMessageLog> log) : log_(std::move(log)) {}
 
-    bool IsMain() const override { return true; }
     void SendProcessMessage(CefProcessId target, CefRefPtr<CefProcessMessage> message) override {
         if (message) log_->add(target, std::move(message));
     }
@@ -18,8 +15,6 @@ private:
     const std::shared_ptr<SentMessageLog> log_;
 };
 
-std::atomic<int> lastIdentifier{0};
-
 }  // namespace
 
 void SentMessageLog::add(CefProcessId target, CefRefPtr<CefProcessMessage> message) {
@@ -27,22 +22,18 @@ void SentMessageLog::add(CefProcessId target, CefRefPtr<CefProcessMessage> messa
     sent_.push_back({target, std::move(message)});
 }
 
-std::vector<cef::testing::SentProcessMessage> SentMessageLog::all() const {
+std::vector<SentMessage> SentMessageLog::all() const {
     std::lock_guard lock(mutex_);
     return sent_;
 }
 
-Browser::Browser(int identifier, CefRefPtr<CefClient> client, CefString startURL)
-    : identifier_(identifier),
-      client_(std::move(client)),
-      startURL_(std::move(startURL)),
-      log_(std::make_shared<SentMessageLog>()),
-      mainFrame_(new Frame(log_)) {}
+Browser::Browser(CefString startURL)
+    : startURL_(std::move(startURL)), log_(std::make_shared<SentMessageLog>()), mainFrame_(new Frame(log_)) {}
 
 }  // namespace cef::detail
 
 CefRefPtr<CefBrowser> CefBrowserHost::CreateBrowserSync(const CefWindowInfo& /*windowInfo*/,
-                                                        CefRefPtr<CefClient> client, const CefString& url,
+                                                        CefRefPtr<CefClient> /*client*/, const CefString& url,
                                                         const CefBrowserSettings& /*settings*/) {
-    return new cef::detail::Browser(++cef::detail::lastIdentifier, std::move(client), url);
+    return new cef::detail::Browser(url);
 }

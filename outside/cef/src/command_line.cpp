@@ -1,5 +1,6 @@
 #include "cef/command_line.h"
 
+#include <map>
 #include <mutex>
 
 #include "platform/command_line.h"
@@ -36,11 +37,6 @@ public:
         }
     }
 
-    void Reset() override {
-        std::lock_guard lock(mutex_);
-        clear();
-    }
-
     void GetArgv(std::vector<CefString>& argv) override {
         std::lock_guard lock(mutex_);
         argv = argv_;
@@ -48,10 +44,6 @@ public:
     CefString GetProgram() override {
         std::lock_guard lock(mutex_);
         return argv_.empty() ? CefString() : argv_.front();
-    }
-    bool HasSwitches() override {
-        std::lock_guard lock(mutex_);
-        return !switches_.empty();
     }
     bool HasSwitch(const CefString& name) override {
         std::lock_guard lock(mutex_);
@@ -62,30 +54,9 @@ public:
         auto found = switches_.find(name);
         return found == switches_.end() ? CefString() : found->second;
     }
-    void GetSwitches(SwitchMap& switches) override {
-        std::lock_guard lock(mutex_);
-        switches = switches_;
-    }
-    void AppendSwitch(const CefString& name) override { AppendSwitchWithValue(name, CefString()); }
-    void AppendSwitchWithValue(const CefString& name, const CefString& value) override {
-        std::lock_guard lock(mutex_);
-        if (argv_.empty()) argv_.emplace_back();
-        argv_.emplace_back(value.empty() ? "--" + name.ToString() : "--" + name.ToString() + "=" + value.ToString());
-        switches_[name] = value;
-    }
-    bool HasArguments() override {
-        std::lock_guard lock(mutex_);
-        return !arguments_.empty();
-    }
     void GetArguments(ArgumentList& arguments) override {
         std::lock_guard lock(mutex_);
         arguments = arguments_;
-    }
-    void AppendArgument(const CefString& argument) override {
-        std::lock_guard lock(mutex_);
-        if (argv_.empty()) argv_.emplace_back();
-        argv_.push_back(argument);
-        arguments_.push_back(argument);
     }
 
 private:
@@ -97,7 +68,7 @@ private:
 
     std::mutex mutex_;
     std::vector<CefString> argv_;
-    SwitchMap switches_;
+    std::map<CefString, CefString> switches_;
     ArgumentList arguments_;
 };
 

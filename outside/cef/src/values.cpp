@@ -16,19 +16,16 @@ public:
     CefValueType GetType(std::size_t index) const override {
         std::lock_guard lock(mutex_);
         if (index >= values_.size()) return VTYPE_INVALID;
-        static constexpr CefValueType types[] = {VTYPE_NULL, VTYPE_BOOL, VTYPE_INT, VTYPE_STRING};
+        static constexpr CefValueType types[] = {VTYPE_NULL, VTYPE_INT, VTYPE_STRING};
         return types[values_[index].index()];
     }
-    bool SetNull(std::size_t index) override { return set(index, std::monostate()); }
-    bool SetBool(std::size_t index, bool value) override { return set(index, value); }
     bool SetInt(std::size_t index, int value) override { return set(index, value); }
     bool SetString(std::size_t index, const CefString& value) override { return set(index, value); }
-    bool GetBool(std::size_t index) const override { return get<bool>(index); }
     int GetInt(std::size_t index) const override { return get<int>(index); }
     CefString GetString(std::size_t index) const override { return get<CefString>(index); }
 
 private:
-    using Value = std::variant<std::monostate, bool, int, CefString>;
+    using Value = std::variant<std::monostate, int, CefString>;
 
     bool set(std::size_t index, Value value) {
         std::lock_guard lock(mutex_);

@@ -106,7 +106,7 @@ public:
         if (status >= 400) {
             const std::string message = serviceErrorMessage(body, status);
             throw BrandethClientServiceExcpetion("the web service answered " + std::to_string(status) + ": " + message,
-                                                 message, status);
+                                                 message);
         }
         return BrandethInstallDataResponse::fromJson(body);
     }

@@ -2,8 +2,8 @@
 
 namespace install::zarrinel {
 
-BrandethClientServiceExcpetion::BrandethClientServiceExcpetion(const std::string& what, std::string errorMessage,
-                                                               long httpStatus)
-    : BrandethClientException(what), errorMessage_(std::move(errorMessage)), httpStatus_(httpStatus) {}
+BrandethClientServiceExcpetion::BrandethClientServiceExcpetion(const std::string& what,
+                                                               std::string errorMessage)
+    : BrandethClientException(what), errorMessage_(std::move(errorMessage)) {}
 
 }  // namespace install::zarrinel

@@ -14,5 +14,4 @@ int CefExecuteProcess(const CefMainArgs& args, CefRefPtr<CefApp> application, vo
 // Initialises the browser process once; false when already initialised.
 bool CefInitialize(const CefMainArgs& args, const CefSettings& settings, CefRefPtr<CefApp> application,
                    void* windowsSandboxInfo);
-bool CefIsInitialized();
 void CefShutdown();

@@ -25,8 +25,6 @@ private:
     std::function<void()> task_;
 };
 
-using OnceClosure = Closure;
-
 namespace detail {
 
 template <class T>
@@ -58,11 +56,6 @@ Closure Bind(Function&& function, Args&&... args) {
          bound = std::make_tuple(std::decay_t<Args>(std::forward<Args>(args))...)]() {
             std::apply([&](const auto&... values) { std::invoke(function, values...); }, bound);
         }));
-}
-
-template <class... Args>
-Closure BindOnce(Args&&... args) {
-    return Bind(std::forward<Args>(args)...);
 }
 
 }  // namespace base

@@ -12,8 +12,12 @@ CefRefPtr<CefBrowser> createBrowser(const CefString& url) {
 }
 
 std::vector<SentProcessMessage> sentProcessMessages(const CefRefPtr<CefBrowser>& browser) {
-    const auto* own = dynamic_cast<const cef::detail::Browser*>(browser.get());
-    return own ? own->sentMessages().all() : std::vector<SentProcessMessage>();
+    std::vector<SentProcessMessage> sent;
+    if (const auto* own = dynamic_cast<const cef::detail::Browser*>(browser.get())) {
+        for (const cef::detail::SentMessage& message : own->sentMessages().all())
+            sent.push_back({message.target, message.message});
+    }
+    return sent;
 }
 
 class LogCapture::Target : public cef::logging::detail::CaptureTarget {

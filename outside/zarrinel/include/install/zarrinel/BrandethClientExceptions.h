@@ -43,13 +43,11 @@ public:
 // The service answered with an error of its own.
 class BrandethClientServiceExcpetion : public BrandethClientException {
 public:
-    BrandethClientServiceExcpetion(const std::string& what, std::string errorMessage, long httpStatus);
+    BrandethClientServiceExcpetion(const std::string& what, std::string errorMessage);
     const std::string& getErrorMessage() const { return errorMessage_; }
-    long getHttpStatus() const { return httpStatus_; }
 
 private:
     std::string errorMessage_;
-    long httpStatus_;
 };
 
 }  // namespace install::zarrinel
