@@ -1,6 +1,5 @@
 #include "veltranelib/native_window.h"
 
-#include <atomic>
 #include <fstream>
 #include <functional>
 #include <utility>
@@ -22,11 +21,6 @@ constexpr char kNoScriptEngine[] = "JavaScript cannot run in this window";
 constexpr int kPageWidth = 612;
 constexpr int kPageHeight = 792;
 
-CefWindowHandle nextWindowHandle() {
-    static std::atomic<CefWindowHandle> last{0x20000};
-    return ++last;
-}
-
 // The client handler of a window's browser; it names the window whose browser it serves.
 class WindowClientHandler : public CefRefCountedImpl<CefClient> {
 public:
@@ -44,8 +38,8 @@ bool writeFile(const std::string& path, const std::string& content) {
 
 // Appends the start of text, forgetting the oldest beyond the bound.
 void keepRecent(std::vector<std::string>& kept, const std::string& text) {
-    if (kept.size() >= veltranelib::testing::kKeptRecords) kept.erase(kept.begin());
-    kept.push_back(text.substr(0, veltranelib::testing::kKeptRecordBytes));
+    if (kept.size() >= veltranelib::detail::kKeptRecords) kept.erase(kept.begin());
+    kept.push_back(text.substr(0, veltranelib::detail::kKeptRecordBytes));
 }
 
 }  // namespace
@@ -65,7 +59,6 @@ NativeWindow::NativeWindow(std::string id, bool popUpVisible, scoped_refptr<Sink
     data.popUpVisible = popUpVisible;
     data.createParam1 = createParam1;
     data.createParam2 = std::move(createParam2);
-    state_->handle = nextWindowHandle();
 }
 
 NativeWindow::~NativeWindow() = default;
@@ -150,8 +143,6 @@ void NativeWindow::preparePopUp(CefWindowHandle parent, CefWindowInfo& windowInf
     if (!state_->handler) state_->handler = new WindowClientHandler(this);
     client = state_->handler;
 }
-
-CefWindowHandle NativeWindow::getWindowHandle() const { return state_->handle; }
 
 void NativeWindow::applySizeLimits() {
     CefSize minimum;
@@ -426,17 +417,10 @@ void NativeWindow::browserCreated(bool created) {
     update([&](auto& data) { data.browserCreated = created; });
 }
 
-void NativeWindow::setPageLoadStarted(bool started) {
-    update([&](auto& data) { data.pageLoadStarted = started; });
-}
-
-void NativeWindow::applyWindowUpdates() {
-    update([](auto& data) { ++data.windowUpdatesApplied; });
-}
-
-void NativeWindow::updateWindowStateOnClient() {
-    update([](auto& data) { ++data.clientStateUpdates; });
-}
+// Nothing in this window depends on the load state or on the window updates these announce.
+void NativeWindow::setPageLoadStarted(bool /*started*/) {}
+void NativeWindow::applyWindowUpdates() {}
+void NativeWindow::updateWindowStateOnClient() {}
 
 void NativeWindow::windowUpdatePerformed() {
     update([](auto& data) { ++data.windowUpdatesPerformed; });
@@ -564,4 +548,9 @@ void NativeWindow::getScreenshot() {
                    sink.screenshotEvent(picture, rect.width, rect.height);
                });
            });
+}
+
+veltranelib::detail::WindowRecord veltranelib::detail::recordOf(const NativeWindow& window) {
+    std::lock_guard lock(window.mutex_);
+    return window.state_->data;
 }

@@ -20,10 +20,10 @@ namespace veltranelib {
 class PageWindow;
 }
 
-namespace veltranelib::testing {
-struct WindowState;
-WindowState stateOf(const NativeWindow& window);
-}  // namespace veltranelib::testing
+namespace veltranelib::detail {
+struct WindowRecord;
+WindowRecord recordOf(const NativeWindow& window);
+}  // namespace veltranelib::detail
 
 // One browser window. With the web engine running it shows its page in a top-level window of its own, and the
 // page's operations run on the UI thread (posted there when called elsewhere). Without the engine it renders
@@ -45,7 +45,6 @@ public:
     // Fills the creation data of this window's pop-up browser under the given parent.
     virtual void preparePopUp(CefWindowHandle parent, CefWindowInfo& windowInfo, CefRefPtr<CefClient>& client,
                               CefBrowserSettings& settings);
-    virtual CefWindowHandle getWindowHandle() const;
     virtual void setMaximumSize(const CefSize& size);
     virtual void setMinimumSize(const CefSize& size);
     virtual void setResizable(bool resizable);
@@ -121,7 +120,7 @@ protected:
 
 private:
     struct State;
-    friend veltranelib::testing::WindowState veltranelib::testing::stateOf(const NativeWindow& window);
+    friend veltranelib::detail::WindowRecord veltranelib::detail::recordOf(const NativeWindow& window);
     friend class veltranelib::PageWindow;
 
     NativeWindow(std::string id, bool popUpVisible, scoped_refptr<window_notifier::IVeltraneInterface> eventNotifier,

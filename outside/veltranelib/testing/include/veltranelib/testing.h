@@ -10,10 +10,10 @@
 
 namespace veltranelib::testing {
 
-// Scripts and print paths are kept for tests only: the latest kKeptRecords, each cut to its first
+// Of the scripts run and the paths printed, a window keeps the latest kKeptRecords, each cut to its first
 // kKeptRecordBytes.
-constexpr std::size_t kKeptRecords = 16;
-constexpr std::size_t kKeptRecordBytes = 4096;
+extern const std::size_t kKeptRecords;
+extern const std::size_t kKeptRecordBytes;
 
 // A copy of everything a window keeps.
 struct WindowState {
@@ -36,7 +36,6 @@ struct WindowState {
 
     CefRefPtr<CefBrowser> browser;
     bool browserCreated = false;
-    bool pageLoadStarted = false;
     bool browserClosed = false;
     bool closeRequested = false;
     bool beforeCloseCalled = false;
@@ -63,8 +62,6 @@ struct WindowState {
     bool allWindowsActive = true;
     bool modal = false;
 
-    int windowUpdatesApplied = 0;
-    int clientStateUpdates = 0;
     int windowUpdatesPerformed = 0;
     int broughtToFront = 0;
     int downloadsStopped = 0;
