@@ -549,8 +549,3 @@ void NativeWindow::getScreenshot() {
                });
            });
 }
-
-veltranelib::detail::WindowRecord veltranelib::detail::recordOf(const NativeWindow& window) {
-    std::lock_guard lock(window.mutex_);
-    return window.state_->data;
-}

@@ -73,9 +73,6 @@ struct WindowRecord {
     std::vector<std::string> printedPaths;
 };
 
-// A copy of the window's record, taken under its lock.
-WindowRecord recordOf(const NativeWindow& window);
-
 }  // namespace veltranelib::detail
 
 struct NativeWindow::State {

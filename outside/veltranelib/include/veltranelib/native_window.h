@@ -22,6 +22,7 @@ class PageWindow;
 
 namespace veltranelib::detail {
 struct WindowRecord;
+// A copy of the window's record, taken under its lock; the test hook reads windows through it.
 WindowRecord recordOf(const NativeWindow& window);
 }  // namespace veltranelib::detail
 

@@ -2,6 +2,15 @@
 
 #include "native_window_state.h"
 
+namespace veltranelib::detail {
+
+WindowRecord recordOf(const NativeWindow& window) {
+    std::lock_guard lock(window.mutex_);
+    return window.state_->data;
+}
+
+}  // namespace veltranelib::detail
+
 namespace veltranelib::testing {
 
 const std::size_t kKeptRecords = detail::kKeptRecords;
