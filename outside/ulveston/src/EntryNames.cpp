@@ -1,5 +1,7 @@
 #include "EntryNames.h"
 
+#include <locale.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -43,21 +45,26 @@ std::optional<size_t> endOfDirectoryIn(std::string_view tail) {
 
 }  // namespace
 
-Utf8NamesOnThisThread::Utf8NamesOnThisThread() {
+void withUtf8NamesOnThisThread(const std::function<void()>& body) {
     const locale_t current = duplocale(uselocale(nullptr));
-    if (current == nullptr) return;
-    utf8_ = newlocale(LC_CTYPE_MASK, "C.UTF-8", current);
-    if (utf8_ == nullptr) {
-        freelocale(current);
+    const locale_t utf8 = current == nullptr ? nullptr : newlocale(LC_CTYPE_MASK, "C.UTF-8", current);
+    if (utf8 == nullptr) {
+        if (current != nullptr) freelocale(current);
+        body();
         return;
     }
-    previous_ = uselocale(utf8_);
-}
-
-Utf8NamesOnThisThread::~Utf8NamesOnThisThread() {
-    if (utf8_ == nullptr) return;
-    uselocale(previous_);
-    freelocale(utf8_);
+    const locale_t previous = uselocale(utf8);
+    const auto restore = [&] {
+        uselocale(previous);
+        freelocale(utf8);
+    };
+    try {
+        body();
+    } catch (...) {
+        restore();
+        throw;
+    }
+    restore();
 }
 
 std::vector<std::string> zipEntryNames(const std::string& archivePath) {

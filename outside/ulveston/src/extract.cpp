@@ -184,23 +184,8 @@ void writeEntry(archive* reader, archive_entry* entry, const std::string& name, 
     }
 }
 
-}  // namespace
-
-void extract(const std::u16string& archivePath, const std::u16string& destinationPath,
-             std::uint64_t maxExtractedBytes) {
-    const std::string archiveText = nativeText(archivePath);
-    const std::string destinationText = nativeText(destinationPath);
-    std::error_code error;
-    if (archiveText.empty() || !std::filesystem::is_regular_file(archiveText, error)) {
-        throw std::invalid_argument("archive " + archiveText + " is not a file");
-    }
-    if (destinationText.empty() || !std::filesystem::is_directory(destinationText, error)) {
-        throw std::invalid_argument("destination " + destinationText + " is not a folder");
-    }
-    const auto destination = std::filesystem::canonical(destinationText, error);
-    if (error) throw std::invalid_argument("destination " + destinationText + " cannot be resolved");
-
-    const Utf8NamesOnThisThread utf8Names;
+void extractEntries(const std::string& archiveText, const std::filesystem::path& destination,
+                    std::uint64_t maxExtractedBytes) {
     ReadArchive reader = openArchive(archiveText);
     const EntryPathGuard guard(destination);
     PendingLinks links(guard);
@@ -227,6 +212,25 @@ void extract(const std::u16string& archivePath, const std::u16string& destinatio
     }
     disk.finish();
     links.makeAll();
+}
+
+}  // namespace
+
+void extract(const std::u16string& archivePath, const std::u16string& destinationPath,
+             std::uint64_t maxExtractedBytes) {
+    const std::string archiveText = nativeText(archivePath);
+    const std::string destinationText = nativeText(destinationPath);
+    std::error_code error;
+    if (archiveText.empty() || !std::filesystem::is_regular_file(archiveText, error)) {
+        throw std::invalid_argument("archive " + archiveText + " is not a file");
+    }
+    if (destinationText.empty() || !std::filesystem::is_directory(destinationText, error)) {
+        throw std::invalid_argument("destination " + destinationText + " is not a folder");
+    }
+    const auto destination = std::filesystem::canonical(destinationText, error);
+    if (error) throw std::invalid_argument("destination " + destinationText + " cannot be resolved");
+
+    withUtf8NamesOnThisThread([&] { extractEntries(archiveText, destination, maxExtractedBytes); });
 }
 
 }  // namespace install::ulveston
