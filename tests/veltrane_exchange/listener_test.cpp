@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <atomic>
 #include <future>
 
@@ -9,6 +11,7 @@
 #include "exchange_harness.h"
 #include "fl/i18n/conversion.h"
 #include "foundation/msg_svc/transport/layers/session/testing.h"
+#include "other_user.h"
 
 namespace {
 
@@ -236,6 +239,42 @@ TEST_F(ListenerTest, ListeningReplacesAStaleSocketButNotALiveOne) {
     replaced->close();
     EXPECT_FALSE(std::filesystem::exists(stalePath)) << "a closed listener removes its socket file";
     EXPECT_THROW(cef::transport::CEFServerTransportSession::create()->listen({u"/tmp/x"}), std::logic_error);
+}
+
+TEST_F(ListenerTest, TheSocketIsItsUsersAloneAndAPeerOfAnotherUserIsRefusedUnheard) {
+    const mode_t umask = ::umask(0);
+    const std::string openPath = folder / "open.sock";
+    auto madeUnderNoUmask = listening->listen({fl::i18n::to_ustring(openPath)});
+    ::umask(umask);
+    struct stat made {};
+    ASSERT_EQ(::lstat(openPath.c_str(), &made), 0);
+    EXPECT_EQ(made.st_mode & 07777, 0600u);
+
+    const auto stranger = unusedUser();
+    if (!stranger) GTEST_SKIP() << "only root can act as another user";
+    // Even with the file opened up by hand, the peer's user keeps it out.
+    ASSERT_EQ(::chmod(listenPath.c_str(), 0666), 0);
+    std::filesystem::permissions(listenPath.substr(0, listenPath.rfind('/')), std::filesystem::perms::others_exec,
+                                 std::filesystem::perm_options::add);
+    exchange::wire::Frame handshake;
+    handshake.mutable_handshake()->set_name("stranger");
+    handshake.mutable_handshake()->set_protocol(kProtocol);
+    handshake.mutable_handshake()->set_version(kVersion);
+    OtherUserProcess peer(*stranger, OtherUserProcess::connectAndRelay(listenPath, exchange::encodeFrame(handshake)));
+    EXPECT_EQ(peer.readAll(), "") << "not even our handshake reaches it";
+    ASSERT_TRUE(eventually([&] { return countOf(failures) == 1; }));
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(failures[0], "refused: the peer runs as user " + std::to_string(stranger->uid) + ", not as 0");
+    EXPECT_TRUE(connected.empty());
+}
+
+TEST_F(ListenerTest, ClosingLeavesASocketThatTookTheBoundOnesPlace) {
+    std::filesystem::remove(listenPath);
+    boost::asio::io_context context;
+    boost::asio::local::stream_protocol::acceptor successor(context,
+                                                            boost::asio::local::stream_protocol::endpoint(listenPath));
+    listening->terminate();
+    EXPECT_TRUE(std::filesystem::exists(listenPath));
 }
 
 }  // namespace

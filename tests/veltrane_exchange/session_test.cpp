@@ -11,6 +11,7 @@
 #include "exchange_harness.h"
 #include "foundation/msg_svc/exchange/testing.h"
 #include "foundation/msg_svc/transport/layers/session/session.h"
+#include "other_user.h"
 
 namespace {
 
@@ -222,6 +223,22 @@ TEST_F(SessionTest, AttachFailuresThrowWithADiagnostic) {
 }
 
 // A parent driven by hand: it accepts one connection and answers as the test says.
+TEST_F(SessionTest, AParentOfAnotherUserIsRefusedBeforeTheHandshake) {
+    const auto stranger = unusedUser();
+    if (!stranger) GTEST_SKIP() << "only root can act as another user";
+    std::filesystem::permissions(hostPath.substr(0, hostPath.rfind('/')), std::filesystem::perms::all);
+    const std::string strangerPath = folder / "stranger.sock";
+    OtherUserProcess parent(*stranger, OtherUserProcess::listenAndRelay(strangerPath));
+    ASSERT_EQ(parent.readSome(9), "listening");
+    try {
+        session->attachToParentClient("NamedPipeHandle", strangerPath, {}, {});
+        ADD_FAILURE() << "attached to another user's parent";
+    } catch (const std::runtime_error& refused) {
+        EXPECT_THAT(refused.what(), HasSubstr("runs as user " + std::to_string(stranger->uid)));
+    }
+    EXPECT_EQ(parent.readAll(), "") << "not even our handshake reaches it";
+}
+
 class RawParent {
 public:
     explicit RawParent(const std::string& path) : acceptor_(context_, boost::asio::local::stream_protocol::endpoint(path)) {}

@@ -1,8 +1,7 @@
 #include "foundation/core/app/fast_exit.h"
 
-#include <unistd.h>
-
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 
 namespace foundation::core::app {
@@ -10,7 +9,7 @@ namespace foundation::core::app {
 void fast_exit(int code) {
     std::cout.flush();
     std::fflush(stdout);
-    ::_exit(code);
+    std::quick_exit(code);
 }
 
 }  // namespace foundation::core::app

@@ -11,6 +11,8 @@
 
 #include "foundation/io/io_service_threadpool.h"
 #include "foundation/log/diagnostic_logger.h"
+#include "foundation/msg_svc/exchange/peer_user.h"
+#include "socket_files.h"
 
 namespace cef::transport {
 namespace {
@@ -38,11 +40,7 @@ void removeStaleSocket(boost::asio::io_context& context, const std::string& path
 }
 
 void removeSocketFiles(const std::vector<std::string>& paths) {
-    for (const auto& path : paths) {
-        std::error_code ignored;
-        if (std::filesystem::is_socket(std::filesystem::symlink_status(path, ignored)))
-            std::filesystem::remove(path, ignored);
-    }
+    for (const auto& path : paths) socket_files::remove(path);
 }
 
 }  // namespace
@@ -94,7 +92,7 @@ CEFServerTransportListener::CEFServerTransportListener(
             removeStaleSocket(context_, path);
             auto accepting = std::make_shared<Accepting>(context_);
             accepting->acceptor.open();
-            accepting->acceptor.bind(Endpoint(path));
+            socket_files::bindOwnerOnly(accepting->acceptor, path);
             accepting->acceptor.listen();
             acceptors_.push_back(std::move(accepting));
             boundPaths_.push_back(path);
@@ -207,6 +205,11 @@ void CEFServerTransportListener::acceptSucceeded(const std::shared_ptr<Accepting
 }
 
 void CEFServerTransportListener::admit(StreamConnection::Socket socket) {
+    if (const auto refusal = foundation::msg_svc::exchange::foreignPeer(socket.native_handle())) {
+        socket.close();  // unheard: not even our handshake reaches it
+        reportFailure("refused: " + *refusal);
+        return;
+    }
     auto peer = std::make_shared<Peer>(socket.get_executor(), weak_from_this());
     std::weak_ptr<Peer> weakPeer = peer;
     boost::weak_ptr<CEFServerTransportListener> weakSelf = shared_from_this();
@@ -292,13 +295,17 @@ void CEFServerTransportListener::handshakeOverdue(const std::shared_ptr<Peer>& p
 }
 
 void CEFServerTransportListener::refuse(const std::shared_ptr<Peer>& peer, const std::string& reason) {
+    peer->close();
+    reportFailure(reason);
+}
+
+void CEFServerTransportListener::reportFailure(const std::string& reason) {
     FOUNDATION_LOG(listenerLogger(), kError) << "Peer connection failed: " << reason;
     ConnectionFailed onFailed;
     {
         std::lock_guard lock(mutex_);
         onFailed = onFailed_;
     }
-    peer->close();
     if (onFailed) onFailed(reason);
 }
 

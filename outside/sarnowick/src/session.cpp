@@ -10,6 +10,7 @@
 
 #include "foundation/io/io_service_threadpool.h"
 #include "foundation/log/diagnostic_logger.h"
+#include "foundation/msg_svc/exchange/peer_user.h"
 #include "foundation/msg_svc/exchange/stream_connection.h"
 #include "foundation/msg_svc/transport/layers/session/session_protocol.h"
 
@@ -39,6 +40,8 @@ StreamConnection::Socket connectTo(boost::asio::io_context& context, const std::
         throw std::runtime_error("cannot reach the client at \"" + path + "\": " + invalid.what());
     }
     if (error) throw std::runtime_error("cannot reach the client at \"" + path + "\": " + error.message());
+    if (const auto refusal = exchange::foreignPeer(socket.native_handle()))
+        throw std::runtime_error("refusing the client at \"" + path + "\": " + *refusal);
     return socket;
 }
 

@@ -27,6 +27,9 @@ namespace cef::transport {
 
 // Accepts peers on Unix-domain stream sockets and routes each through the exchange by its name.
 //
+// Only this process's user may connect to the socket files (mode 0600 whatever the umask), and a peer that runs as
+// another user than this process's effective one or root is refused unheard, before any handshake. The files are
+// removed when the listener closes and however the process ends.
 // A peer that has not handshaken within kHandshakeDeadline is disconnected; while kMaxAwaitingHandshake
 // peers await their handshake, further ones wait in the socket's backlog. A failed accept is retried after a
 // pause that doubles up to kLongestRetry, and logged once until an accept succeeds again.
@@ -43,7 +46,7 @@ public:
                                              std::shared_ptr<CEFServerTransportAPI> peer, bool refused)>;
     // When an accepted peer ends its connection or the connection fails.
     using PeerDisconnected = std::function<void(std::shared_ptr<CEFServerTransportAPI> peer)>;
-    // When accepting fails (once until it succeeds again), or a connection fails before its handshake.
+    // When accepting fails (once until it succeeds again), or a connection fails or is refused before its handshake.
     using ConnectionFailed = std::function<void(const std::string& reason)>;
 
     // The pool must outlive the listener; pending accepts hold the listener, so holding the pool here
@@ -84,6 +87,8 @@ private:
     void handshakeOverdue(const std::shared_ptr<Peer>& peer);
     // Closes a peer that has not handshaken, and tells why.
     void refuse(const std::shared_ptr<Peer>& peer, const std::string& reason);
+    // Logs why a connection failed before its handshake and tells the callback.
+    void reportFailure(const std::string& reason);
     // Forgets a peer closed from this side.
     void forget(const std::shared_ptr<Peer>& peer);
     // Under mutex_: the peer no longer awaits its handshake; accepting resumes when it was held back.

@@ -51,7 +51,8 @@ public:
     // ends the connection (not after terminate); onAttached runs once the handshake is done. Either may
     // be empty. Returns true once attached. Throws std::logic_error before SessionProtocol::init or when
     // already attached, std::invalid_argument for another handle type, and std::runtime_error when the
-    // socket cannot be reached or the client does not complete the handshake.
+    // socket cannot be reached, the client runs as another user than this process's effective one or root, or
+    // does not complete the handshake.
     bool attachToParentClient(const std::string& handleType, const std::string& handleValue,
                               Callback onConnectionEnded, Callback onAttached);
 
