@@ -2,9 +2,6 @@
 // modal round, closes both and prints every message it sends and hears; once over the pipe, where it also saves a
 // screenshot of one window as a PNG file, then once over the exchange. Exits 0 only when everything expected was
 // heard both times.
-#include <unistd.h>
-
-#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -14,6 +11,7 @@
 
 #include "ExchangeHost.h"
 #include "HostMessages.h"
+#include "PrivateFolder.h"
 #include "VeltraneChild.h"
 #include "cefclient_messages.pb.h"
 #include "cefexchange/messages.h"
@@ -158,10 +156,10 @@ public:
             return true;
         });
         if (!heard) return false;
-        const auto path = std::filesystem::temp_directory_path() /
-                          ("veltrane-demo-" + std::to_string(::getpid()) + "-" + id + ".png");
+        // In a folder of its own, where no one else can plant a file or a link; it is kept for the user to look at.
+        const std::string path = veltrane_host::makePrivateFolder("veltrane-demo") + "/" + id + ".png";
         std::ofstream(path, std::ios::binary) << shot.screenshot().imagedata();
-        std::cout << "-- screenshot of " << id << " saved as " << path.string() << '\n';
+        std::cout << "-- screenshot of " << id << " saved as " << path << " (its folder is kept)\n";
         return true;
     }
 

@@ -1,15 +1,13 @@
 #include "ExchangeHost.h"
 
-#include <unistd.h>
-
 #include <atomic>
-#include <filesystem>
 #include <future>
 #include <stdexcept>
 
 #include <boost/asio/strand.hpp>
 #include <boost/make_shared.hpp>
 
+#include "PrivateFolder.h"
 #include "cef/transport/cef_server_transport_listener.h"
 #include "cefexchange/cef_service_api.h"
 #include "cefexchange/gaviston.h"
@@ -38,12 +36,9 @@ void initProtocols() {
 }  // namespace
 
 std::string freshSocketPath(const std::string& stem) {
+    static const PrivateFolder folder("veltrane-host");
     static std::atomic<int> counter{0};
-    const auto path = std::filesystem::temp_directory_path() /
-                      (stem + "-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".sock");
-    std::error_code ignored;
-    std::filesystem::remove(path, ignored);
-    return path.string();
+    return folder / (stem + "-" + std::to_string(counter++) + ".sock");
 }
 
 // Keeps every message and answers it with the plain reply, as a host does.

@@ -88,7 +88,7 @@ protected:
 // "-NamedPipeHandle", and the host connects to it.
 class ExchangeHost : public ExchangeEndpoint {
 public:
-    // Listens on a new socket path in the temporary folder.
+    // Listens on a new socket path (freshSocketPath).
     explicit ExchangeHost(std::size_t ioThreads = 2);
     ~ExchangeHost() override;
 
@@ -114,7 +114,7 @@ private:
     boost::shared_ptr<foundation::msg_svc::exchange::StreamConnection> connection_;
 };
 
-// A socket path in the temporary folder that no one uses yet.
+// A socket path that no one uses yet, in a private folder of this process that goes when the process exits.
 std::string freshSocketPath(const std::string& stem);
 
 }  // namespace veltrane_host
