@@ -1,5 +1,6 @@
 // The real program run as an unprivileged user under umask 000, with this process as its host and peers of its own
 // user and of another one on its listening socket.
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -110,11 +111,17 @@ TEST_F(VeltraneOfAUserTest, OnlyPeersOfItsUserHearItAndItsSocketGoesWhenTheHostD
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(listenPath)));
 }
 
-TEST_F(VeltraneOfAUserTest, ItsSocketGoesWithTheLastWindow) {
+TEST_F(VeltraneOfAUserTest, ItsSocketGoesWithTheLastWindowAndWhenItAborts) {
     start();
     open("w");
     host->send(cefexchange::SetCommandMessage("w", "close"));
     EXPECT_EQ(child->waitForExit(kExitDeadline), 0);
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(listenPath)));
+
+    start();
+    ASSERT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(listenPath)));
+    ::kill(child->pid(), SIGABRT);
+    EXPECT_EQ(child->waitForExit(kExitDeadline), 128 + SIGABRT);
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(listenPath)));
 }
 
