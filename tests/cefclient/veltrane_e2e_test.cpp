@@ -1,7 +1,6 @@
 // The real program driven over its pipe by a host of the test's own.
 #include <signal.h>
 
-#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -10,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "HostCommands.h"
+#include "PrivateFolder.h"
 #include "VeltraneChild.h"
 #include "cefclient_messages.pb.h"
 
@@ -199,8 +199,8 @@ TEST_F(VeltraneProcessTest, EngineSubProcessReturnsAtOnceWithoutWindowOrTranspor
 }
 
 TEST_F(VeltraneProcessTest, StandaloneStartOpensOneWindowAndNoTransport) {
-    const std::string logFile = ::testing::TempDir() + "veltrane_standalone." + std::to_string(::getpid()) + ".log";
-    std::remove(logFile.c_str());
+    const veltrane_host::PrivateFolder folder("veltrane-standalone");
+    const std::string logFile = folder / "veltrane.log";
     ::setenv("LUMBRITH_LOG_CHANNELS", "nativewindowmanager::modality=4", 1);
     ::setenv("LUMBRITH_LOG_FILE", logFile.c_str(), 1);
     veltrane_host::ChildProcess standalone(VELTRANE_BINARY, {"--url=https://standalone.test/"});
