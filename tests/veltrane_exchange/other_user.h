@@ -40,7 +40,7 @@ inline std::optional<OtherUser> unusedUser(uid_t from = 61000) {
 // what it writes to the descriptor it is given is read here.
 class OtherUserProcess {
 public:
-    // Reads and writes of a child's socket give up after this much silence.
+    // A child's waits for its socket, and readSome's for the child, give up after this much silence.
     static constexpr int kPatienceMs = 10000;
 
     OtherUserProcess(const OtherUser& user, const std::function<void(int out)>& work) {
