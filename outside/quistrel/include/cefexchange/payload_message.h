@@ -1,6 +1,7 @@
 #pragma once
 
 #include <ostream>
+#include <string>
 #include <utility>
 
 #include "cefexchange/cef_service_api.h"
@@ -9,7 +10,11 @@
 
 namespace cefexchange {
 
-// Writes "<indent>Name { field: value ... }" for a payload.
+// A record's fields on one line, "field: value ...", with every field named "password" shown as <hidden>: the
+// text of a message may be logged, a password never is.
+std::string messageText(const google::protobuf::Message& payload);
+
+// Writes "<indent>Name { field: value ... }" for a payload, as messageText writes the fields.
 void writeMessageText(std::ostream& stream, int indent, const google::protobuf::Message& payload);
 
 // A browser window service message carrying one protobuf payload record.
