@@ -5,6 +5,8 @@
 #include <clocale>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 #include <nlohmann/json.hpp>
@@ -12,10 +14,11 @@
 #include "AdapterFailure.h"
 #include "ArchiveBuilder.h"
 #include "HttpTestServer.h"
+#include "fl/i18n/conversion.h"
 #include "install/harlowen/ProductRepoAdapterFactories.h"
 #include "install/harlowen/RepoAdapterExceptions.h"
-#include "fl/i18n/conversion.h"
 #include "install/tambrel/interrupt.h"
+#include "platform/testing.h"
 
 using namespace install::harlowen;
 using harlowen_test::ArchiveEntry;
@@ -57,6 +60,7 @@ protected:
     void TearDown() override {
         ::unsetenv("TMPDIR");
         ::unsetenv("http_proxy");
+        ::unsetenv("TAMBREL_INSTALLER_LOG");
         install::tambrel::interrupt::clear();
     }
 
@@ -164,6 +168,65 @@ TEST_F(OnlineAdapterEndToEnd, ProxyCredentialsAreUsedOnlyWhenBothAreGiven) {
     EXPECT_EQ(requests[3].headers.at("proxy-authorization"), "Basic dXNlcjpzZWNyZXQ=");
     userOnly->cleanUp();
     both->cleanUp();
+}
+
+TEST_F(OnlineAdapterEndToEnd, InstallerLogIsTheUsersAloneAndHoldsNoProxyPassword) {
+    const std::string password = "Pa55-neighbour-sees-771";
+    const mode_t previousMask = ::umask(022);
+    const fs::path log = tmp.path() / "installer.log";
+    ::setenv("TAMBREL_INSTALLER_LOG", log.c_str(), 1);
+    ::setenv("http_proxy", server.url().c_str(), 1);
+    platform::testing::StandardErrorCapture errors;
+    auto adapter = makeAdapter();
+    adapter->setProxyCredentials(u"user", fl::i18n::to_ustring(password));
+    adapter->getProducts();
+    server.serve(kInstallData, {407, "", "text/plain"});
+    auto refused = makeAdapter();
+    refused->setProxyCredentials(u"user", fl::i18n::to_ustring(password));
+    try {
+        refused->getProducts();
+        ADD_FAILURE() << "the proxy's refusal was not reported";
+    } catch (const RepoAdapterException& error) {
+        EXPECT_EQ(std::string(error.what()).find(password), std::string::npos) << error.what();
+    }
+    ::umask(previousMask);
+
+    struct stat info {};
+    ASSERT_EQ(::stat(log.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    std::ifstream file(log);
+    const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    EXPECT_NE(text.find("Finished downloading product meta data"), std::string::npos) << text;
+    EXPECT_EQ(text.find(password), std::string::npos) << text;
+    EXPECT_EQ(errors.text().find(password), std::string::npos) << errors.text();
+    adapter->cleanUp();
+}
+
+TEST_F(OnlineAdapterEndToEnd, InstallerLogAtALinkIsRefusedOnceAndItsTargetKept) {
+    const fs::path target = tmp.path() / "target";
+    std::ofstream(target) << "kept\n";
+    fs::create_symlink(target, tmp.path() / "installer.log");
+    ::setenv("TAMBREL_INSTALLER_LOG", (tmp.path() / "installer.log").c_str(), 1);
+    platform::testing::StandardErrorCapture errors;
+    auto adapter = makeAdapter();
+    adapter->getProducts();
+    EXPECT_EQ(errors.text(), "refused TAMBREL_INSTALLER_LOG=" + (tmp.path() / "installer.log").string() +
+                                 ": it is a link; messages are not kept\n");
+    std::ifstream file(target);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()), "kept\n");
+    adapter->cleanUp();
+}
+
+TEST_F(OnlineAdapterEndToEnd, TimeoutsThatAreNotDigitsKeepTheDefaultAndSaySo) {
+    for (const std::string timeout : {" 1000", "+1000", "99999999999999999999", "-1"}) {
+        ::setenv("ZARRINEL_TIMEOUT_MS", timeout.c_str(), 1);
+        platform::testing::StandardErrorCapture errors;
+        auto adapter = makeAdapter();
+        EXPECT_EQ(adapter->getProducts().size(), 1u) << timeout;
+        EXPECT_EQ(errors.text(), "refused ZARRINEL_TIMEOUT_MS=" + timeout +
+                                     ": not a number in range; the default is kept\n");
+        adapter->cleanUp();
+    }
 }
 
 // The failure says cancelled, not timed out: the interrupt ended the wait, not the timeout.

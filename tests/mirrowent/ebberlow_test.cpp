@@ -1,4 +1,7 @@
 // The usage-data logging library on its own: item lines, sessions and write failures.
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 
@@ -6,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ravo/LoggingService.h"
+#include "ravo/OptInService.h"
 #include "ravo/SharedLoggingService.h"
 #include "test_support.h"
 
@@ -79,16 +83,71 @@ TEST(Ebberlow, SessionsAnnounceThemselvesOnceAndTagTheItems) {
 
 TEST(Ebberlow, LostItemsAreReportedOnce) {
     inFreshProcess([] {
-        auto& service = startOptedIn("/dev/full");
-        EXPECT_EQ(service.logData({"click", "1"}, {}, {}).status, ravo::STS_RAVO_WRITE_FAILED);
-        EXPECT_EQ(service.logData({"click", "1"}, {}, {}).status, ravo::STS_RAVO_WRITE_FAILED);
+        TempFolder folder;
+        auto& service = startOptedIn(folder.path() / "items.jsonl");
+        {
+            NoFileGrowth full;
+            EXPECT_EQ(service.logData({"click", "1"}, {}, {}).status, ravo::STS_RAVO_WRITE_FAILED);
+            EXPECT_EQ(service.logData({"click", "1"}, {}, {}).status, ravo::STS_RAVO_WRITE_FAILED);
+        }
         try {
             service.flush(0);
             ADD_FAILURE() << "flush reported nothing";
         } catch (const std::runtime_error& error) {
-            EXPECT_EQ(std::string(error.what()), "2 usage-data items could not be written to /dev/full");
+            EXPECT_EQ(std::string(error.what()), "2 usage-data items could not be written to " +
+                                                     (folder.path() / "items.jsonl").string());
         }
         EXPECT_NO_THROW(service.stop(0s));
+    });
+}
+
+mode_t modeOf(const std::filesystem::path& path) {
+    struct stat status {};
+    EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
+    return status.st_mode & 07777;
+}
+
+TEST(Ebberlow, DataAndOptInFilesAreTheUsersAlone) {
+    inFreshProcess([] {
+        ::umask(022);
+        TempFolder folder;
+        auto& service = startOptedIn(folder.path() / "items.jsonl");
+        ravo::OptInService::start();
+        service.setOptIn(true);
+        service.logData({"click", "1"}, {}, {});
+        service.stop(0s);
+        EXPECT_EQ(modeOf(folder.path() / "items.jsonl"), 0600u);
+        EXPECT_EQ(modeOf(folder.path() / "items.jsonl.optin"), 0600u);
+    });
+}
+
+// A neighbour's link at the data path, or at the opt-in path, would have the items or the choice written
+// through it, or a choice of theirs read.
+TEST(Ebberlow, LinksAtTheDataOrOptInPathAreRefused) {
+    inFreshProcess([] {
+        TempFolder folder;
+        const auto target = folder.path() / "target";
+        std::ofstream(target) << "1\n";
+        std::filesystem::create_symlink(target, folder.path() / "items.jsonl");
+        ravo::LoggingServiceOptions options;
+        options.persistencePath = toPath(folder.path() / "items.jsonl");
+        try {
+            ravo::LoggingService::start(options, {"Atlas", "1"}, false);
+            ADD_FAILURE() << "started on a link";
+        } catch (const std::runtime_error& error) {
+            EXPECT_NE(std::string(error.what()).find("it is a link"), std::string::npos) << error.what();
+        }
+
+        std::filesystem::remove(folder.path() / "items.jsonl");
+        auto& service = startOptedIn(folder.path() / "items.jsonl");
+        ravo::OptInService::start();
+        std::filesystem::create_symlink(target, folder.path() / "items.jsonl.optin");
+        EXPECT_THROW(service.setOptIn(false), std::runtime_error) << "a choice written through a link";
+        service.stop(0s);
+        startOptedIn(folder.path() / "items.jsonl");
+        EXPECT_THROW(ravo::OptInService::start(), std::runtime_error) << "a choice read through a link";
+        service.stop(0s);
+        EXPECT_EQ(readLines(target), std::vector<std::string>{"1"});
     });
 }
 

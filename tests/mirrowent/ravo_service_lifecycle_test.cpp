@@ -200,12 +200,16 @@ TEST(RavoServiceLifecycle, FailedStartsPropagateAndAllowALaterStart) {
 
 TEST(RavoServiceLifecycle, StopSwallowsLibraryFailuresAndStillStops) {
     inFreshProcess([] {
+        TempFolder folder;
         {
             RavoService service = namedService();
-            service.setPersistencePath(u"/dev/full");
+            service.setPersistencePath(toPath(folder.path() / "items.jsonl"));
             service.setOptIn(true);
             ASSERT_EQ(service.start(), RavoService::STS_SERVICE_SUCCESS);
-            EXPECT_EQ(ravo::logRavoData({"click", "1"}, {}, {}).status, ravo::STS_RAVO_WRITE_FAILED);
+            {
+                NoFileGrowth full;
+                EXPECT_EQ(ravo::logRavoData({"click", "1"}, {}, {}).status, ravo::STS_RAVO_WRITE_FAILED);
+            }
 
             foundation::log::testing::record_capture capture;
             EXPECT_EQ(service.stop(0s), 0);

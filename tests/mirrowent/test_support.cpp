@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <fstream>
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,7 +19,7 @@ namespace {
 // Before any logger reads its mask: severities 1 and 16 of "sa_ravo", records kept out of the test output.
 const bool loggingConfigured = [] {
     setenv("LUMBRITH_LOG_CHANNELS", "sa_ravo=17", 1);
-    setenv("LUMBRITH_LOG_FILE", "/dev/null", 0);
+    foundation::log::testing::keep_records_out_of_output();
     unsetenv("ZQ_RAVO_APP_NAME");
     return true;
 }();
@@ -58,6 +60,23 @@ std::vector<std::string> ravoMessages(const foundation::log::testing::record_cap
 bool logged(const foundation::log::testing::record_capture& capture, std::string_view message) {
     auto messages = ravoMessages(capture);
     return std::find(messages.begin(), messages.end(), message) != messages.end();
+}
+
+NoFileGrowth::NoFileGrowth() {
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    previousLimit_ = limit.rlim_cur;
+    // Past the limit a write fails with EFBIG instead of ending the process.
+    signal(SIGXFSZ, SIG_IGN);
+    limit.rlim_cur = 0;
+    setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+NoFileGrowth::~NoFileGrowth() {
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = previousLimit_;
+    setrlimit(RLIMIT_FSIZE, &limit);
 }
 
 TempFolder::TempFolder() {

@@ -21,6 +21,18 @@ std::vector<std::string> ravoMessages(const foundation::log::testing::record_cap
                                       foundation::log::severity_t severity = 1);
 bool logged(const foundation::log::testing::record_capture& capture, std::string_view message);
 
+// While it lives, no file of this process grows: a write fails as on a full disk.
+class NoFileGrowth {
+public:
+    NoFileGrowth();
+    ~NoFileGrowth();
+    NoFileGrowth(const NoFileGrowth&) = delete;
+    NoFileGrowth& operator=(const NoFileGrowth&) = delete;
+
+private:
+    unsigned long long previousLimit_;
+};
+
 // A folder of its own below the temporary folder, removed with everything in it.
 class TempFolder {
 public:

@@ -1,60 +1,48 @@
 #include "cefclient/StrictNumber.h"
 
-#include <charconv>
 #include <limits>
+
+#include "platform/strict_number.h"
 
 namespace veltrane_text {
 namespace {
 
-struct SignedDigits {
+struct SignedValue {
     bool negative = false;
-    std::string_view digits;
+    std::uint64_t magnitude = 0;
 };
 
-std::optional<SignedDigits> splitSign(std::string_view text) {
-    SignedDigits result;
+// An optional sign, then digits that fit 64 bits.
+std::optional<SignedValue> readSigned(std::string_view text) {
+    SignedValue result;
     if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
         result.negative = text.front() == '-';
         text.remove_prefix(1);
     }
-    if (text.empty()) return std::nullopt;
-    for (char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
-    }
-    result.digits = text;
+    const auto magnitude = platform::readNumber(text, platform::NumberForm::decimal);
+    if (!magnitude) return std::nullopt;
+    result.magnitude = *magnitude;
     return result;
-}
-
-// The magnitude, or nothing when it exceeds the 64-bit range.
-std::optional<std::uint64_t> magnitude(std::string_view digits) {
-    std::uint64_t value = 0;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
-    return value;
 }
 
 }  // namespace
 
 std::optional<std::int32_t> toInt32(std::string_view text) {
-    const auto parts = splitSign(text);
+    const auto parts = readSigned(text);
     if (!parts) return std::nullopt;
-    const auto value = magnitude(parts->digits);
-    if (!value) return std::nullopt;
     constexpr std::uint64_t maxPositive = std::numeric_limits<std::int32_t>::max();
     if (parts->negative) {
-        if (*value > maxPositive + 1) return std::nullopt;
-        return static_cast<std::int32_t>(-static_cast<std::int64_t>(*value));
+        if (parts->magnitude > maxPositive + 1) return std::nullopt;
+        return static_cast<std::int32_t>(-static_cast<std::int64_t>(parts->magnitude));
     }
-    if (*value > maxPositive) return std::nullopt;
-    return static_cast<std::int32_t>(*value);
+    if (parts->magnitude > maxPositive) return std::nullopt;
+    return static_cast<std::int32_t>(parts->magnitude);
 }
 
 std::optional<std::uint64_t> toUint64(std::string_view text) {
-    const auto parts = splitSign(text);
-    if (!parts) return std::nullopt;
-    const auto value = magnitude(parts->digits);
-    if (!value || (parts->negative && *value != 0)) return std::nullopt;
-    return value;
+    const auto parts = readSigned(text);
+    if (!parts || (parts->negative && parts->magnitude != 0)) return std::nullopt;
+    return parts->magnitude;
 }
 
 std::optional<bool> toBool(std::string_view text) {

@@ -1,12 +1,11 @@
 #include "DataFile.h"
 
-#include <cerrno>
 #include <filesystem>
 #include <stdexcept>
-#include <system_error>
 
-#include <fcntl.h>
 #include <unistd.h>
+
+#include "platform/private_file.h"
 
 namespace ravo::detail {
 
@@ -18,28 +17,20 @@ void DataFile::open(const fl::filesystem::basic_path& path) {
     std::filesystem::path file = path.std_path();
     std::error_code ignored;
     if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ignored);
-    int descriptor = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (descriptor < 0) {
-        throw std::system_error(errno, std::generic_category(), "cannot open the usage-data file " + path.string());
+    const auto opened = platform::openPrivateFile(file.string(), platform::PrivateFileUse::append);
+    if (opened.descriptor < 0) {
+        throw std::runtime_error("cannot open the usage-data file " + path.string() + ": " + opened.refusal);
     }
-    descriptor_ = descriptor;
+    descriptor_ = opened.descriptor;
     pathText_ = path.string();
     lostLines_ = 0;
 }
 
 bool DataFile::append(std::string line) {
     line += '\n';
-    std::size_t done = 0;
-    while (done < line.size()) {
-        ssize_t written = ::write(descriptor_, line.data() + done, line.size() - done);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) {
-            ++lostLines_;
-            return false;
-        }
-        done += static_cast<std::size_t>(written);
-    }
-    return true;
+    if (platform::writeWhole(descriptor_, line)) return true;
+    ++lostLines_;
+    return false;
 }
 
 void DataFile::reportLosses() {

@@ -1,12 +1,16 @@
 #include "ServiceCore.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 #include "ItemJson.h"
 #include "TapRegistry.h"
+#include "platform/private_file.h"
 #include "ravo/PlatformInfo.h"
 #include "text_hash/hash_hex.h"
 
@@ -73,24 +77,41 @@ fl::filesystem::basic_path ServiceCore::optInSettingsPath() const {
 
 void ServiceCore::keepOptInChoice() const {
     if (options_.persistencePath.empty()) return;
-    std::ofstream out(optInSettingsPath().std_path(), std::ios::trunc);
-    out << (optIn_ ? '1' : '0') << '\n';
-    out.close();
-    if (!out) throw std::runtime_error("cannot keep the opt-in choice in " + optInSettingsPath().string());
+    const auto file =
+        platform::openPrivateFile(optInSettingsPath().std_path().string(), platform::PrivateFileUse::replace);
+    const bool kept = file.descriptor >= 0 && platform::writeWhole(file.descriptor, optIn_ ? "1\n" : "0\n");
+    if (file.descriptor >= 0) ::close(file.descriptor);
+    if (!kept) {
+        throw std::runtime_error("cannot keep the opt-in choice in " + optInSettingsPath().string() + ": " +
+                                 (file.refusal.empty() ? "it cannot be written" : file.refusal));
+    }
+}
+
+std::optional<std::string> ServiceCore::keptOptInChoice() const {
+    const auto file =
+        platform::openPrivateFile(optInSettingsPath().std_path().string(), platform::PrivateFileUse::read);
+    if (file.error == ENOENT) return std::nullopt;
+    if (file.descriptor < 0) {
+        throw std::runtime_error("cannot read the opt-in choice in " + optInSettingsPath().string() + ": " +
+                                 file.refusal);
+    }
+    char text[16];
+    const ssize_t length = ::read(file.descriptor, text, sizeof text);
+    ::close(file.descriptor);
+    std::string choice;
+    std::istringstream(std::string(text, length > 0 ? static_cast<std::size_t>(length) : 0)) >> choice;
+    return choice;
 }
 
 void ServiceCore::startOptInSettings() {
     std::lock_guard lock(mutex_);
     requireRunning(running_);
     if (!options_.persistencePath.empty()) {
-        std::ifstream in(optInSettingsPath().std_path());
-        if (in.is_open()) {
-            std::string choice;
-            in >> choice;
-            if (choice != "0" && choice != "1") {
+        if (const auto choice = keptOptInChoice()) {
+            if (*choice != "0" && *choice != "1") {
                 throw std::runtime_error("unreadable opt-in choice in " + optInSettingsPath().string());
             }
-            optIn_ = choice == "1";
+            optIn_ = *choice == "1";
         }
     }
     optInSettings_ = true;

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -46,6 +47,8 @@ private:
     ServiceCore() = default;
     fl::filesystem::basic_path optInSettingsPath() const;
     void keepOptInChoice() const;
+    // The text of the kept choice; nothing when none is kept.
+    std::optional<std::string> keptOptInChoice() const;
     std::string newSessionKey();
     void logSessionEvent(const char* name, const Session& session);
 

@@ -1,33 +1,63 @@
 #include "configuration.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
-#include <fstream>
-#include <iostream>
+#include <limits>
 #include <mutex>
 #include <string_view>
 
-#include <boost/core/null_deleter.hpp>
 #include <boost/log/attributes/clock.hpp>
 #include <boost/log/attributes/current_thread_id.hpp>
 #include <boost/log/attributes/value_extraction.hpp>
 #include <boost/log/core.hpp>
+#include <boost/log/sinks/basic_sink_backend.hpp>
 #include <boost/log/sinks/sync_frontend.hpp>
-#include <boost/log/sinks/text_ostream_backend.hpp>
 #include <boost/log/support/date_time.hpp>
-#include <boost/shared_ptr.hpp>
 #include <boost/make_shared.hpp>
+#include <boost/shared_ptr.hpp>
+
+#include "platform/private_file.h"
+#include "platform/setting_report.h"
+#include "platform/strict_number.h"
 
 namespace foundation::log::detail {
 namespace {
 
-bool parse_mask(std::string_view text, severity_t& mask) {
-    if (text.empty()) return false;
-    std::string copy(text);
-    char* end = nullptr;
-    unsigned long value = std::strtoul(copy.c_str(), &end, 0);
-    if (end == copy.c_str() || *end != '\0') return false;
-    mask = static_cast<severity_t>(value);
-    return true;
+// A mask that is not digits or 0x and hex digits, or does not fit, keeps the mask it would replace; the
+// setting that held it is reported.
+void read_mask(std::string_view variable, std::string_view setting, std::string_view text, severity_t& mask) {
+    const auto value = platform::readNumber(text, platform::NumberForm::decimalOrHex);
+    if (value && *value <= std::numeric_limits<severity_t>::max()) {
+        mask = static_cast<severity_t>(*value);
+    } else {
+        platform::reportRefusedSetting(variable, setting, "not a mask; the mask it would replace is kept");
+    }
+}
+
+// Records as lines on a descriptor, each in one write, so that records of several processes sharing a
+// file do not interleave.
+class descriptor_backend
+    : public boost::log::sinks::basic_formatted_sink_backend<char, boost::log::sinks::synchronized_feeding> {
+public:
+    explicit descriptor_backend(int descriptor) : descriptor_(descriptor) {}
+
+    void consume(const boost::log::record_view&, const string_type& text) {
+        platform::writeWhole(descriptor_, text + '\n');
+    }
+
+private:
+    int descriptor_;
+};
+
+// The file named by LUMBRITH_LOG_FILE, or standard error when none is named or it is refused.
+int log_descriptor() {
+    const char* path = std::getenv("LUMBRITH_LOG_FILE");
+    if (path == nullptr || *path == '\0') return STDERR_FILENO;
+    auto file = platform::openPrivateFile(path, platform::PrivateFileUse::append);
+    if (file.descriptor >= 0) return file.descriptor;
+    platform::reportRefusedSetting("LUMBRITH_LOG_FILE", path, file.refusal + "; logging to standard error");
+    return STDERR_FILENO;
 }
 
 std::string_view trim(std::string_view text) {
@@ -55,7 +85,9 @@ void format_record(const boost::log::record_view& record, boost::log::formatting
 
 severity_t configured_mask(const std::string& channel) {
     severity_t mask = 0;
-    if (const char* all = std::getenv("LUMBRITH_LOG_MASK")) parse_mask(trim(all), mask);
+    if (const char* all = std::getenv("LUMBRITH_LOG_MASK"); all != nullptr && *all != '\0') {
+        read_mask("LUMBRITH_LOG_MASK", all, all, mask);
+    }
     const char* list = std::getenv("LUMBRITH_LOG_CHANNELS");
     if (list == nullptr) return mask;
     std::string_view rest(list);
@@ -65,7 +97,9 @@ severity_t configured_mask(const std::string& channel) {
         rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
         auto equals = item.rfind('=');
         if (equals == std::string_view::npos) continue;
-        if (trim(item.substr(0, equals)) == channel) parse_mask(trim(item.substr(equals + 1)), mask);
+        if (trim(item.substr(0, equals)) == channel) {
+            read_mask("LUMBRITH_LOG_CHANNELS", item, item.substr(equals + 1), mask);
+        }
     }
     return mask;
 }
@@ -74,20 +108,8 @@ void ensure_sink() {
     static std::once_flag once;
     std::call_once(once, [] {
         namespace logging = boost::log;
-        using backend_t = logging::sinks::text_ostream_backend;
-        auto backend = boost::make_shared<backend_t>();
-        const char* path = std::getenv("LUMBRITH_LOG_FILE");
-        boost::shared_ptr<std::ostream> file;
-        if (path != nullptr && *path != '\0') {
-            file = boost::make_shared<std::ofstream>(path, std::ios::app);
-            if (!*file) file.reset();
-        }
-        if (file) {
-            backend->add_stream(file);
-        } else {
-            backend->add_stream(boost::shared_ptr<std::ostream>(&std::clog, boost::null_deleter()));
-        }
-        backend->auto_flush(true);
+        using backend_t = descriptor_backend;
+        auto backend = boost::make_shared<backend_t>(log_descriptor());
         auto sink = boost::make_shared<logging::sinks::synchronous_sink<backend_t>>(backend);
         sink->set_formatter(&format_record);
         auto core = logging::core::get();

@@ -7,11 +7,13 @@
 namespace foundation::log::detail {
 
 // Mask for a channel from the environment:
-//   LUMBRITH_LOG_MASK      mask of every channel (decimal, or hex with 0x)
+//   LUMBRITH_LOG_MASK      mask of every channel (digits, or 0x and hex digits; anything else is refused)
 //   LUMBRITH_LOG_CHANNELS  "channel=mask,channel=mask" overriding it per channel
 severity_t configured_mask(const std::string& channel);
 
-// Installs the one sink (standard error, or the file named by LUMBRITH_LOG_FILE) once per process.
+// Installs the one sink once per process: the file named by LUMBRITH_LOG_FILE, opened as a private file
+// (a link, another user's file or anything but a regular file is refused, once, on standard error), or
+// standard error.
 void ensure_sink();
 
 }  // namespace foundation::log::detail

@@ -3,15 +3,14 @@
 #include <curl/curl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <limits>
 #include <memory>
 
 #include "fl/filesystem/basic_path.h"
 #include "fl/i18n/conversion.h"
+#include "platform/strict_number.h"
 
 namespace install::sovarine {
 namespace {
@@ -21,16 +20,12 @@ constexpr long kMaxRedirects = 5;
 // libcurl takes time limits in seconds only up to this.
 constexpr curl_off_t kLongestStallSeconds = INT_MAX / 1000;
 
-// A setting of decimal digits alone, from 1 to most; anything else (empty, signed, spaced, with a unit, out
-// of range) leaves the fallback.
+// A setting of decimal digits alone, from 1 to most; anything else leaves the fallback.
 curl_off_t positiveSetting(const char* name, curl_off_t fallback,
                            curl_off_t most = std::numeric_limits<curl_off_t>::max()) {
-    const char* text = std::getenv(name);
-    if (text == nullptr || *text < '0' || *text > '9') return fallback;
-    char* end = nullptr;
-    errno = 0;
-    const long long value = std::strtoll(text, &end, 10);
-    return (*end == '\0' && errno == 0 && value > 0 && value <= most) ? value : fallback;
+    const auto value =
+        platform::environmentNumber(name, platform::NumberForm::decimal, 1, static_cast<std::uint64_t>(most));
+    return value ? static_cast<curl_off_t>(*value) : fallback;
 }
 
 struct Limits {

@@ -1,12 +1,15 @@
 #include "install/tambrel/logger.h"
 
+#include <unistd.h>
+
 #include <atomic>
 #include <cstdlib>
-#include <fstream>
 #include <mutex>
 
 #include "fl/i18n/conversion.h"
 #include "install/tambrel/testing.h"
+#include "platform/private_file.h"
+#include "platform/setting_report.h"
 
 namespace install::tambrel::logger {
 namespace {
@@ -36,7 +39,14 @@ void append_message(const std::wstring& message) {
     const char* path = std::getenv("TAMBREL_INSTALLER_LOG");
     if (path == nullptr || *path == '\0') return;
     std::lock_guard lock(fileMutex);
-    std::ofstream(path, std::ios::app) << toUtf8(message) << '\n';
+    const auto file = platform::openPrivateFile(path, platform::PrivateFileUse::append);
+    if (file.descriptor < 0) {
+        platform::reportRefusedSetting("TAMBREL_INSTALLER_LOG", path,
+                                       file.refusal + "; messages are not kept");
+        return;
+    }
+    platform::writeWhole(file.descriptor, toUtf8(message) + '\n');
+    ::close(file.descriptor);
 }
 
 namespace detail {

@@ -3,12 +3,14 @@
 #include <curl/curl.h>
 
 #include <cstdlib>
+#include <limits>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
 #include "install/tambrel/interrupt.h"
 #include "install/zarrinel/BrandethClientExceptions.h"
+#include "platform/strict_number.h"
 
 namespace install::zarrinel {
 namespace {
@@ -16,11 +18,9 @@ namespace {
 constexpr size_t kMaxResponseBytes = 16 * 1024 * 1024;
 
 long timeoutMilliseconds() {
-    const char* text = std::getenv("ZARRINEL_TIMEOUT_MS");
-    if (text == nullptr || *text == '\0') return 30000;
-    char* end = nullptr;
-    const long value = std::strtol(text, &end, 10);
-    return (*end == '\0' && value > 0) ? value : 30000;
+    const auto value = platform::environmentNumber("ZARRINEL_TIMEOUT_MS", platform::NumberForm::decimal, 1,
+                                                   std::numeric_limits<long>::max());
+    return value ? static_cast<long>(*value) : 30000;
 }
 
 size_t collectBody(char* data, size_t size, size_t count, void* userData) {

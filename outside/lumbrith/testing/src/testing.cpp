@@ -1,5 +1,9 @@
 #include "foundation/log/testing.h"
 
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
 #include <mutex>
 
 #include <boost/log/attributes/value_extraction.hpp>
@@ -67,6 +71,19 @@ std::vector<captured_record> record_capture::records(const std::string& channel)
 void record_capture::clear() {
     std::lock_guard lock(state_->mutex);
     state_->records.clear();
+}
+
+void keep_records_out_of_output() {
+    struct scratch_file {
+        pid_t owner = ::getpid();
+        std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                     ("lumbrith-records-" + std::to_string(::getpid()) + ".log");
+        ~scratch_file() {
+            if (::getpid() == owner) ::unlink(path.c_str());
+        }
+    };
+    static const scratch_file file;
+    ::setenv("LUMBRITH_LOG_FILE", file.path.c_str(), 1);
 }
 
 }  // namespace foundation::log::testing

@@ -30,4 +30,20 @@ private:
     std::optional<bool> previous_;
 };
 
+// Takes what is written to standard error (descriptor 2, by this process and its children) while alive.
+class StandardErrorCapture {
+public:
+    StandardErrorCapture();
+    ~StandardErrorCapture();
+    StandardErrorCapture(const StandardErrorCapture&) = delete;
+    StandardErrorCapture& operator=(const StandardErrorCapture&) = delete;
+
+    // Everything written so far.
+    std::string text() const;
+
+private:
+    int capture_;
+    int saved_;
+};
+
 }  // namespace platform::testing

@@ -34,4 +34,9 @@ private:
     std::shared_ptr<state> state_;
 };
 
+// Sends the records of this process (and of processes it forks) to a file of its own in the temporary
+// folder, so that they stay out of the test output; the process that chose the file removes it at exit.
+// Call before the first logger is made.
+void keep_records_out_of_output();
+
 }  // namespace foundation::log::testing
