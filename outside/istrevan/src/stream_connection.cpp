@@ -18,8 +18,6 @@
 namespace foundation::msg_svc::exchange {
 namespace {
 
-constexpr foundation::log::severity_t kDetail = 4;
-constexpr foundation::log::severity_t kError = 256;
 // A write buffer larger than this is given back once written, so that one burst does not hold memory for good.
 constexpr std::size_t kKeptWriteCapacity = 1024 * 1024;
 // The same for the payload a sending thread encodes into.
@@ -214,7 +212,8 @@ void StreamConnection::release(std::size_t bytes) {
 
 void StreamConnection::disconnectUnread() {
     if (!markClosed()) return;
-    FOUNDATION_LOG(connectionLogger(), kError) << "Disconnecting \"" << partnerName() << "\": it does not read";
+    FOUNDATION_LOG(connectionLogger(), log::severity::error)
+        << "Disconnecting \"" << partnerName() << "\": it does not read";
     boost::asio::dispatch(socket_.get_executor(), [self = shared_from_this()] {
         self->shutDown("it does not read what is sent to it", true);
     });
@@ -297,7 +296,7 @@ bool StreamConnection::takeInput(const boost::system::error_code& error, std::si
         }
         frameArena_.Reset();
     } catch (const std::exception& failure) {
-        FOUNDATION_LOG(connectionLogger(), kError)
+        FOUNDATION_LOG(connectionLogger(), log::severity::error)
             << "Closing the connection to \"" << partnerName() << "\": " << failure.what();
         if (markClosed()) shutDown(failure.what(), true);
         return false;
@@ -346,8 +345,9 @@ void StreamConnection::handleMessage(const wire::MessageFrame& frame) {
             frame.id());
         exchange_->receive(envelope, *this, frame.payload().size());
     } catch (const std::exception& refused) {
-        FOUNDATION_LOG(connectionLogger(), kError) << "Dropped a message of type \"" << shortened(frame.type())
-                                                   << "\" from \"" << partner_ << "\": " << shortened(refused.what());
+        FOUNDATION_LOG(connectionLogger(), log::severity::error)
+            << "Dropped a message of type \"" << shortened(frame.type()) << "\" from \"" << partner_
+            << "\": " << shortened(refused.what());
     }
 }
 
@@ -374,7 +374,8 @@ void StreamConnection::shutDown(const std::string& reason, bool fail) {
     boost::system::error_code ignored;
     socket_.shutdown(Socket::shutdown_both, ignored);
     socket_.close(ignored);
-    FOUNDATION_LOG(connectionLogger(), kDetail) << "Connection to \"" << partnerName() << "\" ended: " << reason;
+    FOUNDATION_LOG(connectionLogger(), log::severity::detail)
+        << "Connection to \"" << partnerName() << "\" ended: " << reason;
     auto onClose = std::move(onClose_);
     onClose_ = nullptr;
     onHandshake_ = nullptr;

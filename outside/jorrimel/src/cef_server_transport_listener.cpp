@@ -20,8 +20,7 @@ namespace {
 using foundation::msg_svc::exchange::StreamConnection;
 using Endpoint = boost::asio::local::stream_protocol::endpoint;
 
-constexpr foundation::log::severity_t kDetail = 4;
-constexpr foundation::log::severity_t kError = 256;
+namespace severity = foundation::log::severity;
 
 foundation::log::diagnostic_logger& listenerLogger() {
     static foundation::log::diagnostic_logger logger("cef::transport::CEFServerTransportListener");
@@ -182,7 +181,8 @@ void CEFServerTransportListener::acceptFailed(const std::shared_ptr<Accepting>& 
     accepting->backoff = firstOfEpisode ? kFirstRetry : std::min(accepting->backoff * 2, kLongestRetry);
     if (firstOfEpisode) {
         const std::string reason = "accepting a peer failed: " + error.message();
-        FOUNDATION_LOG(listenerLogger(), kError) << "Peer connection failed: " << reason << "; retrying";
+        FOUNDATION_LOG(listenerLogger(), severity::error)
+            << "Peer connection failed: " << reason << "; retrying";
         ConnectionFailed onFailed;
         {
             std::lock_guard lock(mutex_);
@@ -201,7 +201,7 @@ void CEFServerTransportListener::acceptFailed(const std::shared_ptr<Accepting>& 
 void CEFServerTransportListener::acceptSucceeded(const std::shared_ptr<Accepting>& accepting) {
     if (accepting->backoff.count() == 0) return;
     accepting->backoff = std::chrono::milliseconds(0);
-    FOUNDATION_LOG(listenerLogger(), kDetail) << "Accepting peers again";
+    FOUNDATION_LOG(listenerLogger(), severity::detail) << "Accepting peers again";
 }
 
 void CEFServerTransportListener::admit(StreamConnection::Socket socket) {
@@ -262,8 +262,8 @@ bool CEFServerTransportListener::handshaken(const std::shared_ptr<Peer>& peer, c
         onConnected = onConnected_;
     }
     peer->handshakeDeadline.cancel();
-    FOUNDATION_LOG(listenerLogger(), kDetail) << (attached ? "Peer connected: \"" : "Peer refused, its name is taken: \"")
-                                              << name << "\"";
+    FOUNDATION_LOG(listenerLogger(), severity::detail)
+        << (attached ? "Peer connected: \"" : "Peer refused, its name is taken: \"") << name << "\"";
     if (onConnected) onConnected(name, peer->id, peer, !attached);
     return attached;
 }
@@ -281,7 +281,8 @@ void CEFServerTransportListener::ended(const std::shared_ptr<Peer>& peer, const 
         onFailed = onFailed_;
     }
     const bool handshaken = !peer->name().empty();
-    if (!handshaken) FOUNDATION_LOG(listenerLogger(), kError) << "Peer connection failed: " << reason;
+    if (!handshaken)
+        FOUNDATION_LOG(listenerLogger(), severity::error) << "Peer connection failed: " << reason;
     if (handshaken && wasAdmitted) {
         if (onDisconnected) onDisconnected(peer);
     } else if (!handshaken && onFailed) {
@@ -300,7 +301,7 @@ void CEFServerTransportListener::refuse(const std::shared_ptr<Peer>& peer, const
 }
 
 void CEFServerTransportListener::reportFailure(const std::string& reason) {
-    FOUNDATION_LOG(listenerLogger(), kError) << "Peer connection failed: " << reason;
+    FOUNDATION_LOG(listenerLogger(), severity::error) << "Peer connection failed: " << reason;
     ConnectionFailed onFailed;
     {
         std::lock_guard lock(mutex_);

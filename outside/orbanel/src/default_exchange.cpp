@@ -5,6 +5,7 @@
 
 #include <boost/make_shared.hpp>
 
+#include "channel_logger.h"
 #include "foundation/log/diagnostic_logger.h"
 #include "foundation/msg_svc/exchange/envelope.h"
 #include "foundation/msg_svc/exchange/message_queue.h"
@@ -14,12 +15,8 @@
 namespace foundation::msg_svc::exchange {
 namespace {
 
-constexpr foundation::log::severity_t kError = 256;
-
-foundation::log::diagnostic_logger& exchangeLogger() {
-    static foundation::log::diagnostic_logger logger("foundation::msg_svc::exchange::DefaultExchange");
-    return logger;
-}
+constexpr char kChannel[] = "foundation::msg_svc::exchange::DefaultExchange";
+constexpr auto exchangeLogger = detail::channelLogger<kChannel>;
 
 }  // namespace
 
@@ -189,7 +186,7 @@ void DefaultExchange::dropExpiredHeld() {
         service = waiting.empty() ? held_.erase(service) : std::next(service);
     }
     if (dropped > 0)
-        FOUNDATION_LOG(exchangeLogger(), kError)
+        FOUNDATION_LOG(exchangeLogger(), log::severity::error)
             << "Dropped " << dropped << " messages that waited more than " << kMaxHeldWait.count()
             << " s for a service that has no queue";
 }

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "channel_logger.h"
 #include "foundation/log/diagnostic_logger.h"
 #include "platform/brief_wait.h"
 #include "platform/short_turns.h"
@@ -9,12 +10,8 @@
 namespace foundation::msg_svc::exchange {
 namespace {
 
-constexpr foundation::log::severity_t kError = 256;
-
-foundation::log::diagnostic_logger& queueLogger() {
-    static foundation::log::diagnostic_logger logger("foundation::msg_svc::exchange::DefaultMessageQueue");
-    return logger;
-}
+constexpr char kChannel[] = "foundation::msg_svc::exchange::DefaultMessageQueue";
+constexpr auto queueLogger = detail::channelLogger<kChannel>;
 
 }  // namespace
 
@@ -72,8 +69,8 @@ void DefaultMessageQueue::deliverMessages() {
                 processEnvelope(envelope);
             } catch (const std::exception& error) {
                 // One failing handler must not end delivery for the whole service.
-                FOUNDATION_LOG(queueLogger(), kError) << "Message " << envelope->getMessageId()
-                                                      << " failed: " << error.what();
+                FOUNDATION_LOG(queueLogger(), log::severity::error)
+                    << "Message " << envelope->getMessageId() << " failed: " << error.what();
             }
             envelope.reset();
         }

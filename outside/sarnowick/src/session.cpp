@@ -23,7 +23,6 @@ constexpr auto kHandshakeTimeout = std::chrono::seconds(10);
 // Nothing for the client is ever refused: past this much unwritten, its input waits until half has gone, so
 // that a client that does not read slows itself down.
 constexpr std::size_t kClientPauseAbove = 4 * 1024 * 1024;
-constexpr foundation::log::severity_t kDetail = 4;
 
 foundation::log::diagnostic_logger& sessionLogger() {
     static foundation::log::diagnostic_logger logger("foundation::msg_svc::transport::layers::session::Session");
@@ -148,7 +147,8 @@ bool Session::attachToParentClient(const std::string& handleType, const std::str
         attachment_.reset();
         throw;
     }
-    FOUNDATION_LOG(sessionLogger(), kDetail) << name_ << " attached to \"" << partnerName() << "\" at " << handleValue;
+    FOUNDATION_LOG(sessionLogger(), log::severity::detail)
+        << name_ << " attached to \"" << partnerName() << "\" at " << handleValue;
     if (onAttached) onAttached();
     return true;
 }

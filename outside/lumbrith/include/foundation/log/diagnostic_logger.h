@@ -15,6 +15,13 @@ namespace foundation::log {
 // Severities are bit flags; a record is made only when the logger's mask has its bit.
 using severity_t = unsigned int;
 
+// The severities the libraries over this one log at; a program gives the other bits meanings of its own.
+namespace severity {
+inline constexpr severity_t trace = 1;  // messages moving through the exchange
+inline constexpr severity_t detail = 4;
+inline constexpr severity_t error = 256;
+}  // namespace severity
+
 // The logging core's global switch.
 bool logging_enabled();
 void set_logging_enabled(bool enabled);
