@@ -111,13 +111,15 @@ TEST(Ebberlow, DataAndOptInFilesAreTheUsersAlone) {
     inFreshProcess([] {
         ::umask(022);
         TempFolder folder;
-        auto& service = startOptedIn(folder.path() / "items.jsonl");
+        const auto data = folder.path() / "made" / "items.jsonl";
+        auto& service = startOptedIn(data);
         ravo::OptInService::start();
         service.setOptIn(true);
         service.logData({"click", "1"}, {}, {});
         service.stop(0s);
-        EXPECT_EQ(modeOf(folder.path() / "items.jsonl"), 0600u);
-        EXPECT_EQ(modeOf(folder.path() / "items.jsonl.optin"), 0600u);
+        EXPECT_EQ(modeOf(folder.path() / "made"), 0700u);
+        EXPECT_EQ(modeOf(data), 0600u);
+        EXPECT_EQ(modeOf(folder.path() / "made" / "items.jsonl.optin"), 0600u);
     });
 }
 

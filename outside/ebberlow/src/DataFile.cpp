@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/private_file.h"
@@ -13,10 +14,22 @@ DataFile::~DataFile() {
     if (isOpen()) ::close(descriptor_);
 }
 
+namespace {
+
+// Folders that are missing are made for this user alone; those that exist stay as they are.
+void makeMissingFolders(const std::filesystem::path& folder) {
+    std::filesystem::path made;
+    for (const auto& part : folder) {
+        made /= part;
+        ::mkdir(made.c_str(), S_IRWXU);
+    }
+}
+
+}  // namespace
+
 void DataFile::open(const fl::filesystem::basic_path& path) {
     std::filesystem::path file = path.std_path();
-    std::error_code ignored;
-    if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ignored);
+    if (file.has_parent_path()) makeMissingFolders(file.parent_path());
     const auto opened = platform::openPrivateFile(file.string(), platform::PrivateFileUse::append);
     if (opened.descriptor < 0) {
         throw std::runtime_error("cannot open the usage-data file " + path.string() + ": " + opened.refusal);
