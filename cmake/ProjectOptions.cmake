@@ -75,3 +75,17 @@ function(add_child_folders)
     endif()
   endforeach()
 endfunction()
+
+# Links a shared library or plug-in with its version script (a file beside its CMakeLists.txt), so that its dynamic
+# symbol table holds what the script declares and nothing else, and tests that it does.
+function(project_exports target version_script)
+  set(version_script ${CMAKE_CURRENT_SOURCE_DIR}/${version_script})
+  target_link_options(${target} PRIVATE -Wl,--version-script=${version_script})
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${version_script})
+  if(BUILD_TESTING)
+    add_test(NAME ${target}.exports
+      COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DLIBRARY=$<TARGET_FILE:${target}> -DMAP=${version_script}
+              -P ${PROJECT_SOURCE_DIR}/cmake/CheckExports.cmake)
+    set_tests_properties(${target}.exports PROPERTIES LABELS unit)
+  endif()
+endfunction()

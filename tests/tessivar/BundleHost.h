@@ -21,8 +21,7 @@ protected:
                                   std::static_pointer_cast<connector::message_service::MessageServiceFactory>(factory));
         framework.watchStartTriggersWith(
             std::bind_front(&connector::message_service::LocalMessageServiceFactory::watchChannels, factory));
-        bundle = framework.installBundle(TESSIVAR_PLUGIN);
-        bundle->start();
+        installBundle();
         host = factory->createMessageService("host", {}).get();
     }
     void TearDown() override {
@@ -30,6 +29,10 @@ protected:
         bundle.reset();
     }
 
+    void installBundle() {
+        bundle = framework.installBundle(TESSIVAR_PLUGIN);
+        bundle->start();
+    }
     // The channel's messages go to the inbox, under the channel's name.
     void listen(const std::string& channel) {
         subscriptions.push_back(host->subscribe(channel, inbox.handler(channel)).get());

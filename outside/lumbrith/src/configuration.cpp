@@ -6,6 +6,7 @@
 #include <limits>
 #include <mutex>
 #include <string_view>
+#include <vector>
 
 #include <boost/log/attributes/clock.hpp>
 #include <boost/log/attributes/current_thread_id.hpp>
@@ -81,6 +82,35 @@ void format_record(const boost::log::record_view& record, boost::log::formatting
     out << record[logging::expressions::smessage];
 }
 
+// What this copy of the library added to the process-wide core, taken out again when the copy goes: a copy in a
+// shared library that is unloaded would otherwise leave the core calling code that is no longer there.
+class core_additions {
+public:
+    explicit core_additions(boost::shared_ptr<boost::log::sinks::sink> sink)
+        : core_(boost::log::core::get()), sink_(std::move(sink)) {
+        core_->add_sink(sink_);
+        add_global_attribute("TimeStamp", boost::log::attributes::local_clock());
+        add_global_attribute("ThreadID", boost::log::attributes::current_thread_id());
+    }
+    ~core_additions() {
+        core_->remove_sink(sink_);
+        for (const auto& attribute : attributes_) core_->remove_global_attribute(attribute);
+    }
+    core_additions(const core_additions&) = delete;
+    core_additions& operator=(const core_additions&) = delete;
+
+private:
+    // Another copy of the library may have added the attribute first; that one stays its own.
+    void add_global_attribute(const boost::log::attribute_name& name, const boost::log::attribute& attribute) {
+        auto [position, added] = core_->add_global_attribute(name, attribute);
+        if (added) attributes_.push_back(position);
+    }
+
+    boost::log::core_ptr core_;
+    boost::shared_ptr<boost::log::sinks::sink> sink_;
+    std::vector<boost::log::attribute_set::iterator> attributes_;
+};
+
 }  // namespace
 
 severity_t configured_mask(const std::string& channel) {
@@ -112,10 +142,7 @@ void ensure_sink() {
         auto backend = boost::make_shared<backend_t>(log_descriptor());
         auto sink = boost::make_shared<logging::sinks::synchronous_sink<backend_t>>(backend);
         sink->set_formatter(&format_record);
-        auto core = logging::core::get();
-        core->add_sink(sink);
-        core->add_global_attribute("TimeStamp", logging::attributes::local_clock());
-        core->add_global_attribute("ThreadID", logging::attributes::current_thread_id());
+        static const core_additions additions(sink);
     });
 }
 

@@ -21,7 +21,9 @@ public:
             throw std::invalid_argument("unknown clipboard event");
         }
         if (listeningFails) throw std::runtime_error("the platform refused the clipboard watch");
-        // Each change is handed to the event thread, so that subscribers never run on the changing thread.
+        // Each change is handed to the event thread, so that subscribers never run on the changing thread. The
+        // thread is made first: its end, when this library is unloaded, takes the observer out again.
+        EventThread::instance();
         pf::clipboard::detail::setClipboardChangeObserver(
             [] { EventThread::instance().post([] { clipboardSignal().raise(); }); });
     }
