@@ -2,14 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 #include <iterator>
 #include <set>
 #include <string>
 
-#include <nlohmann/json.hpp>
-
 #include "BundleHost.h"
+#include "MappedFiles.h"
 
 namespace {
 
@@ -17,19 +15,9 @@ namespace ms = connector::message_service;
 
 const std::string prefix = "/v2/clipboardservice/";
 
-// The files mapped into the process now.
-std::set<std::string> mappedFiles() {
-    std::set<std::string> files;
-    std::ifstream maps("/proc/self/maps");
-    for (std::string line; std::getline(maps, line);) {
-        if (auto path = line.find('/'); path != std::string::npos) files.insert(line.substr(path));
-    }
-    return files;
-}
-
 std::set<std::string> mappedSince(const std::set<std::string>& before) {
     std::set<std::string> added;
-    std::ranges::set_difference(mappedFiles(), before, std::inserter(added, added.end()));
+    std::ranges::set_difference(tessivar_test::mappedFiles(), before, std::inserter(added, added.end()));
     return added;
 }
 
@@ -38,7 +26,7 @@ std::set<std::string> mappedSince(const std::set<std::string>& before) {
 class BareHostUnloadTest : public tessivar_test::BundleHost {
 protected:
     void SetUp() override {
-        before = mappedFiles();
+        before = tessivar_test::mappedFiles();
         BundleHost::SetUp();
         listen(prefix + "responseRegisterClipboardChange");
         listen(prefix + "setClipboardDataResponse");
