@@ -241,6 +241,19 @@ TEST_F(ListenerTest, ListeningReplacesAStaleSocketButNotALiveOne) {
     EXPECT_THROW(cef::transport::CEFServerTransportSession::create()->listen({u"/tmp/x"}), std::logic_error);
 }
 
+TEST_F(ListenerTest, AStaleSocketOfAnotherUserIsLeftInPlace) {
+    const auto stranger = unusedUser();
+    if (!stranger) GTEST_SKIP() << "only root can act as another user";
+    const std::string stalePath = folder / "strangers.sock";
+    {
+        boost::asio::io_context context;
+        boost::asio::local::stream_protocol::acceptor left(context, boost::asio::local::stream_protocol::endpoint(stalePath));
+    }
+    ASSERT_EQ(::lchown(stalePath.c_str(), stranger->uid, stranger->gid), 0);
+    EXPECT_THROW(listening->listen({fl::i18n::to_ustring(stalePath)}), std::runtime_error);
+    EXPECT_TRUE(std::filesystem::exists(stalePath));
+}
+
 TEST_F(ListenerTest, TheSocketIsItsUsersAloneAndAPeerOfAnotherUserIsRefusedUnheard) {
     const mode_t umask = ::umask(0);
     const std::string openPath = folder / "open.sock";

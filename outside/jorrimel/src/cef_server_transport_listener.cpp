@@ -1,5 +1,8 @@
 #include "cef/transport/cef_server_transport_listener.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <stdexcept>
@@ -29,12 +32,14 @@ foundation::log::diagnostic_logger& listenerLogger() {
 
 // A socket file that no one accepts on is left from an ended process and may be replaced.
 void removeStaleSocket(boost::asio::io_context& context, const std::string& path) {
-    std::error_code status;
-    if (!std::filesystem::is_socket(std::filesystem::symlink_status(path, status))) return;
+    struct stat found {};
+    if (::lstat(path.c_str(), &found) != 0 || !S_ISSOCK(found.st_mode)) return;
+    if (found.st_uid != ::geteuid()) throw std::runtime_error("\"" + path + "\" is another user's socket");
     boost::asio::local::stream_protocol::socket probe(context);
     boost::system::error_code refused;
     probe.connect(Endpoint(path), refused);
     if (!refused) throw std::runtime_error("\"" + path + "\" is held by a live listener");
+    std::error_code status;
     std::filesystem::remove(path, status);
 }
 
