@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <sys/stat.h>
 
 #include "cef/testing.h"
 #include "recording_sink.h"
@@ -168,6 +169,26 @@ TEST_F(NativeWindowTest, PrintWritesAOnePageDocumentOrReportsFailure) {
     window->printToPDF("/nonexistent-folder/x.pdf");
     window->printToPDF("");
     EXPECT_THAT(sink->texts(), ElementsAre("printToPDFEvent(1)", "printToPDFEvent(0)", "printToPDFEvent(0)"));
+}
+
+TEST_F(NativeWindowTest, PrintMakesAFileOfTheUsersAloneAndNeverWritesThroughALink) {
+    char folderName[] = "/tmp/veltrane-print-XXXXXX";
+    ASSERT_NE(::mkdtemp(folderName), nullptr);
+    const std::filesystem::path folder(folderName);
+    const mode_t umask = ::umask(0);
+    window->printToPDF((folder / "made.pdf").string());
+    ::umask(umask);
+    struct stat made {};
+    ASSERT_EQ(::stat((folder / "made.pdf").c_str(), &made), 0);
+    EXPECT_EQ(made.st_mode & 07777, 0600u);
+
+    std::ofstream(folder / "target") << "kept";
+    std::filesystem::create_symlink(folder / "target", folder / "planted.pdf");
+    window->printToPDF((folder / "planted.pdf").string());
+    std::ifstream target(folder / "target");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(target), std::istreambuf_iterator<char>()), "kept");
+    std::filesystem::remove_all(folder);
+    EXPECT_THAT(sink->texts(), ElementsAre("printToPDFEvent(1)", "printToPDFEvent(0)"));
 }
 
 TEST_F(NativeWindowTest, ScriptsReportAnError) {

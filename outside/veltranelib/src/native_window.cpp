@@ -1,6 +1,5 @@
 #include "veltranelib/native_window.h"
 
-#include <fstream>
 #include <functional>
 #include <utility>
 
@@ -27,14 +26,6 @@ public:
     explicit WindowClientHandler(NativeWindow* window) : window(window) {}
     NativeWindow* const window;
 };
-
-bool writeFile(const std::string& path, const std::string& content) {
-    if (path.empty()) return false;
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file << content;
-    file.close();
-    return !file.fail();
-}
 
 // Appends the start of text, forgetting the oldest beyond the bound.
 void keepRecent(std::vector<std::string>& kept, const std::string& text) {
@@ -455,7 +446,7 @@ void NativeWindow::printToPDF(const std::string& path) {
     update([&](auto& data) { keepRecent(data.printedPaths, path); });
     onPage([path](veltranelib::PageWindow& page) { page.printToPDF(path); },
            [this, path] {
-               const bool written = writeFile(path, veltranelib::detail::emptyPageDocument(kPageWidth, kPageHeight));
+               const bool written = veltranelib::detail::writeDocument(path, veltranelib::detail::emptyPageDocument(kPageWidth, kPageHeight));
                report([written](Sink& sink) { sink.printToPDFEvent(written); });
            });
 }

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <fstream>
 
 #include <QAuthenticator>
 #include <QBuffer>
@@ -18,6 +17,7 @@
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 
+#include "document_writers.h"
 #include "engine_page.h"
 
 namespace veltranelib {
@@ -57,14 +57,6 @@ std::string valueText(const QVariant& value) {
     if (value.type() == QVariant::String) return toStd(value.toString());
     const QByteArray list = QJsonDocument::fromVariant(QVariantList{value}).toJson(QJsonDocument::Compact);
     return list.mid(1, list.size() - 2).toStdString();
-}
-
-bool writeFile(const std::string& path, const QByteArray& content) {
-    if (path.empty() || content.isEmpty()) return false;
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(content.constData(), content.size());
-    file.close();
-    return !file.fail();
 }
 
 const char* downloadStatus(QWebEngineDownloadItem::DownloadState state) {
@@ -216,7 +208,8 @@ void PageWindow::printToPDF(const std::string& path) {
     }
     QPointer<PageWindow> self(this);
     page()->printToPdf([self, path](const QByteArray& document) {
-        const bool written = writeFile(path, document);
+        const std::string_view content(document.constData(), static_cast<std::size_t>(document.size()));
+        const bool written = !content.empty() && detail::writeDocument(path, content);
         if (!self) return;
         if (auto events = self->sink()) events->printToPDFEvent(written);
     });
