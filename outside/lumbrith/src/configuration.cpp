@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <boost/log/attributes/clock.hpp>
+#include <boost/log/attributes/constant.hpp>
 #include <boost/log/attributes/current_thread_id.hpp>
 #include <boost/log/attributes/value_extraction.hpp>
 #include <boost/log/core.hpp>
@@ -82,6 +83,15 @@ void format_record(const boost::log::record_view& record, boost::log::formatting
     out << record[logging::expressions::smessage];
 }
 
+// Each copy of this library in the process (one in every shared library that logs) has its own sink in the
+// process-wide core; a sink writes the records of its copy's loggers only, so that each record is written once.
+const char this_copy = 0;
+
+bool made_by_this_copy(const boost::log::attribute_value_set& values) {
+    auto copy = boost::log::extract<const void*>(copy_attribute_name, values);
+    return copy && *copy == &this_copy;
+}
+
 // What this copy of the library added to the process-wide core, taken out again when the copy goes: a copy in a
 // shared library that is unloaded would otherwise leave the core calling code that is no longer there.
 class core_additions {
@@ -113,6 +123,8 @@ private:
 
 }  // namespace
 
+boost::log::attribute copy_attribute() { return boost::log::attributes::constant<const void*>(&this_copy); }
+
 severity_t configured_mask(const std::string& channel) {
     severity_t mask = 0;
     if (const char* all = std::getenv("LUMBRITH_LOG_MASK"); all != nullptr && *all != '\0') {
@@ -142,6 +154,7 @@ void ensure_sink() {
         auto backend = boost::make_shared<backend_t>(log_descriptor());
         auto sink = boost::make_shared<logging::sinks::synchronous_sink<backend_t>>(backend);
         sink->set_formatter(&format_record);
+        sink->set_filter(&made_by_this_copy);
         static const core_additions additions(sink);
     });
 }

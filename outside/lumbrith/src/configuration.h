@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include <boost/log/attributes/attribute.hpp>
+
 #include "foundation/log/diagnostic_logger.h"
 
 namespace foundation::log::detail {
@@ -11,7 +13,11 @@ namespace foundation::log::detail {
 //   LUMBRITH_LOG_CHANNELS  "channel=mask,channel=mask" overriding it per channel
 severity_t configured_mask(const std::string& channel);
 
-// Installs the one sink once per process: the file named by LUMBRITH_LOG_FILE, opened as a private file
+// Names this copy of the library in the records of its loggers; the sink of ensure_sink writes those only.
+inline constexpr const char* copy_attribute_name = "LumbrithCopy";
+boost::log::attribute copy_attribute();
+
+// Installs this copy's sink once: the file named by LUMBRITH_LOG_FILE, opened as a private file
 // (a link, another user's file or anything but a regular file is refused, once, on standard error), or
 // standard error.
 void ensure_sink();

@@ -19,6 +19,7 @@ basic_diagnostic_logger<CharT>::basic_diagnostic_logger(const string_type& chann
       mask_((detail::ensure_sink(), detail::configured_mask(channel))),
       source_(boost::log::keywords::channel = channel) {
     source_.add_attribute(detail::indent_attribute::name, indent_);
+    source_.add_attribute(detail::copy_attribute_name, detail::copy_attribute());
 }
 
 template <class CharT>
