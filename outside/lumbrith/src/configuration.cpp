@@ -6,9 +6,7 @@
 #include <limits>
 #include <mutex>
 #include <string_view>
-#include <vector>
 
-#include <boost/log/attributes/clock.hpp>
 #include <boost/log/attributes/constant.hpp>
 #include <boost/log/attributes/current_thread_id.hpp>
 #include <boost/log/attributes/value_extraction.hpp>
@@ -92,33 +90,21 @@ bool made_by_this_copy(const boost::log::attribute_value_set& values) {
     return copy && *copy == &this_copy;
 }
 
-// What this copy of the library added to the process-wide core, taken out again when the copy goes: a copy in a
-// shared library that is unloaded would otherwise leave the core calling code that is no longer there.
-class core_additions {
+// This copy's sink in the process-wide core, taken out again when the copy goes: a copy in a shared library that
+// is unloaded would otherwise leave the core calling code that is no longer there.
+class core_sink {
 public:
-    explicit core_additions(boost::shared_ptr<boost::log::sinks::sink> sink)
+    explicit core_sink(boost::shared_ptr<boost::log::sinks::sink> sink)
         : core_(boost::log::core::get()), sink_(std::move(sink)) {
         core_->add_sink(sink_);
-        add_global_attribute("TimeStamp", boost::log::attributes::local_clock());
-        add_global_attribute("ThreadID", boost::log::attributes::current_thread_id());
     }
-    ~core_additions() {
-        core_->remove_sink(sink_);
-        for (const auto& attribute : attributes_) core_->remove_global_attribute(attribute);
-    }
-    core_additions(const core_additions&) = delete;
-    core_additions& operator=(const core_additions&) = delete;
+    ~core_sink() { core_->remove_sink(sink_); }
+    core_sink(const core_sink&) = delete;
+    core_sink& operator=(const core_sink&) = delete;
 
 private:
-    // Another copy of the library may have added the attribute first; that one stays its own.
-    void add_global_attribute(const boost::log::attribute_name& name, const boost::log::attribute& attribute) {
-        auto [position, added] = core_->add_global_attribute(name, attribute);
-        if (added) attributes_.push_back(position);
-    }
-
     boost::log::core_ptr core_;
     boost::shared_ptr<boost::log::sinks::sink> sink_;
-    std::vector<boost::log::attribute_set::iterator> attributes_;
 };
 
 }  // namespace
@@ -155,7 +141,7 @@ void ensure_sink() {
         auto sink = boost::make_shared<logging::sinks::synchronous_sink<backend_t>>(backend);
         sink->set_formatter(&format_record);
         sink->set_filter(&made_by_this_copy);
-        static const core_additions additions(sink);
+        static const core_sink inCore(sink);
     });
 }
 

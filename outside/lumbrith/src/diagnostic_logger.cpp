@@ -1,5 +1,7 @@
 #include "foundation/log/diagnostic_logger.h"
 
+#include <boost/log/attributes/clock.hpp>
+#include <boost/log/attributes/current_thread_id.hpp>
 #include <boost/log/core.hpp>
 #include <boost/log/keywords/severity.hpp>
 
@@ -20,6 +22,9 @@ basic_diagnostic_logger<CharT>::basic_diagnostic_logger(const string_type& chann
       source_(boost::log::keywords::channel = channel) {
     source_.add_attribute(detail::indent_attribute::name, indent_);
     source_.add_attribute(detail::copy_attribute_name, detail::copy_attribute());
+    // The logger's own, not the core's: a copy of this library that is unloaded takes nothing from the others.
+    source_.add_attribute("TimeStamp", boost::log::attributes::local_clock());
+    source_.add_attribute("ThreadID", boost::log::attributes::current_thread_id());
 }
 
 template <class CharT>
