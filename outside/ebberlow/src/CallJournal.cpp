@@ -7,7 +7,7 @@ namespace {
 
 struct GuardedJournal {
     std::mutex mutex;
-    testing::CallJournal journal;
+    CallJournal journal;
 };
 
 // Never destroyed: callers may still log while static objects go away at exit.
@@ -18,20 +18,16 @@ GuardedJournal& guardedJournal() {
 
 }  // namespace
 
-void recordCall(const std::function<void(testing::CallJournal&)>& update) {
+void recordCall(const std::function<void(CallJournal&)>& update) {
     auto& guarded = guardedJournal();
     std::lock_guard lock(guarded.mutex);
     update(guarded.journal);
 }
 
-}  // namespace ravo::detail
-
-namespace ravo::testing {
-
-CallJournal journal() {
-    auto& guarded = detail::guardedJournal();
+CallJournal callJournal() {
+    auto& guarded = guardedJournal();
     std::lock_guard lock(guarded.mutex);
     return guarded.journal;
 }
 
-}  // namespace ravo::testing
+}  // namespace ravo::detail

@@ -6,9 +6,9 @@
 namespace ravo {
 
 void LoggingService::start(const LoggingServiceOptions& options, const ApplicationInfo& application, bool partner) {
-    detail::recordCall([&](testing::CallJournal& journal) {
+    detail::recordCall([&](detail::CallJournal& journal) {
         ++journal.startCalls;
-        journal.lastStart = testing::StartCall{options, application, partner};
+        journal.lastStart = detail::StartCall{options, application, partner};
     });
     detail::ServiceCore::instance().start(options, application, partner);
 }
@@ -19,7 +19,7 @@ LoggingService& LoggingService::getService() {
 }
 
 void LoggingService::setOptIn(bool optIn) {
-    detail::recordCall([](testing::CallJournal& journal) { ++journal.setOptInCalls; });
+    detail::recordCall([](detail::CallJournal& journal) { ++journal.setOptInCalls; });
     detail::ServiceCore::instance().setOptIn(optIn);
 }
 
@@ -27,12 +27,12 @@ bool LoggingService::getOptIn() const { return detail::ServiceCore::instance().o
 
 RavoResponse LoggingService::logData(const DataIdentification& identification, const RavoData& data,
                                      const RavoOption& option) {
-    detail::recordCall([](testing::CallJournal& journal) { ++journal.logDataCalls; });
+    detail::recordCall([](detail::CallJournal& journal) { ++journal.logDataCalls; });
     return detail::ServiceCore::instance().log(identification, data, option);
 }
 
 void LoggingService::flush(int waitSeconds) {
-    detail::recordCall([&](testing::CallJournal& journal) {
+    detail::recordCall([&](detail::CallJournal& journal) {
         ++journal.flushCalls;
         journal.lastFlushWait = waitSeconds;
     });
@@ -40,7 +40,7 @@ void LoggingService::flush(int waitSeconds) {
 }
 
 void LoggingService::stop(std::chrono::seconds waitTime) {
-    detail::recordCall([&](testing::CallJournal& journal) {
+    detail::recordCall([&](detail::CallJournal& journal) {
         ++journal.stopCalls;
         journal.lastStopWait = waitTime;
     });

@@ -6,7 +6,7 @@
 namespace ravo {
 
 void OptInService::start() {
-    detail::recordCall([](testing::CallJournal& journal) { ++journal.optInServiceStarts; });
+    detail::recordCall([](detail::CallJournal& journal) { ++journal.optInServiceStarts; });
     detail::ServiceCore::instance().startOptInSettings();
 }
 

@@ -10,7 +10,7 @@ std::shared_ptr<SharedLoggingService> SharedLoggingService::getSharedService() {
 }
 
 std::string SharedLoggingService::startSession(const ApplicationInfo& application, const SessionOptions& options) {
-    detail::recordCall([&](testing::CallJournal& journal) {
+    detail::recordCall([&](detail::CallJournal& journal) {
         ++journal.startSessionCalls;
         journal.lastSessionOptions = options;
     });
@@ -18,7 +18,7 @@ std::string SharedLoggingService::startSession(const ApplicationInfo& applicatio
 }
 
 void SharedLoggingService::endSession(const std::string& sessionKey) {
-    detail::recordCall([&](testing::CallJournal& journal) {
+    detail::recordCall([&](detail::CallJournal& journal) {
         ++journal.endSessionCalls;
         journal.lastEndedSession = sessionKey;
     });
