@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "ChangeAnnouncer.h"
-#include "pf/clipboard/testing.h"
+#include "pf/clipboard/FailingCall.h"
 
 namespace pf::clipboard::detail {
 
@@ -31,7 +31,7 @@ void MemoryClipboard::replace(std::unique_ptr<PFClipboardData> data, PFClipboard
     if (!data) data = std::make_unique<PFClipboardData>();
     {
         std::lock_guard lock(mutex_);
-        failIf(testing::failWrite);
+        failIf(failWrite);
         contents(mode) = std::move(*data);
     }
     ChangeAnnouncer::instance().announce(mode);
@@ -47,13 +47,13 @@ void MemoryClipboard::edit(PFClipboardMode mode, const std::function<void(PFClip
 
 PFClipboardContent MemoryClipboard::read(const std::u16string& mimeType, PFClipboardMode mode) {
     std::lock_guard lock(mutex_);
-    failIf(testing::failRead);
+    failIf(failRead);
     return contents(mode).content(mimeType);
 }
 
 std::vector<std::u16string> MemoryClipboard::mimeTypes(PFClipboardMode mode) {
     std::lock_guard lock(mutex_);
-    failIf(testing::failListTypes);
+    failIf(failListTypes);
     return contents(mode).mimeTypes();
 }
 

@@ -2,12 +2,16 @@
 
 #include <string>
 
+#include "pf/clipboard/FailingCall.h"
 #include "pf/clipboard/PFClipboardTypes.h"
 
 namespace pf::clipboard::testing {
 
-// Platform calls that can be made to fail, as a bit mask.
-enum FailingCall : unsigned { failNone = 0, failRead = 1, failListTypes = 2, failWrite = 4 };
+using detail::FailingCall;
+using detail::failListTypes;
+using detail::failNone;
+using detail::failRead;
+using detail::failWrite;
 
 // Adds content as another program would (a change of the clipboard mode is announced).
 void putForeignContent(const std::u16string& mimeType, PFClipboardContent content, PFClipboardMode mode);
