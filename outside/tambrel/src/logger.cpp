@@ -7,7 +7,7 @@
 #include <mutex>
 
 #include "fl/i18n/conversion.h"
-#include "install/tambrel/testing.h"
+#include "log_observer.h"
 #include "platform/private_file.h"
 #include "platform/setting_report.h"
 

@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "log_observer.h"
+
 namespace install::tambrel::testing {
 namespace {
 

@@ -3,8 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "install/tambrel/TambrelExport.h"
-
 namespace install::tambrel::testing {
 
 // Collects the installer log messages appended while it lives.
@@ -19,9 +17,3 @@ public:
 };
 
 }  // namespace install::tambrel::testing
-
-namespace install::tambrel::logger::detail {
-using observer = void (*)(const std::wstring& message);
-// One observer at a time; nullptr removes it.
-TAMBREL_EXPORT void set_observer(observer callback);
-}  // namespace install::tambrel::logger::detail
