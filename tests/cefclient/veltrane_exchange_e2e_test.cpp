@@ -201,6 +201,16 @@ TEST_F(VeltraneExchangeTest, HostClosingItsSocketEndsTheProcessAtOnceWithZero) {
     EXPECT_EQ(child->waitForExit(kExitDeadline), 0);
 }
 
+TEST(ExchangeHostFolder, AHostTakesThePrivateFolderOfItsSocketWithIt) {
+    std::filesystem::path folder;
+    {
+        const ExchangeHost host;
+        folder = std::filesystem::path(host.socketPath()).parent_path();
+        EXPECT_EQ(std::filesystem::status(folder).permissions(), std::filesystem::perms::owner_all);
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder));
+}
+
 TEST_F(VeltraneExchangeTest, LastWindowClosingEndsTheProcessWithZeroAfterEveryConnectionEnded) {
     const std::string listenPath = veltrane_host::freshSocketPath("veltrane-listen");
     start({"--listen=" + listenPath});

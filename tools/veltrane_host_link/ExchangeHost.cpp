@@ -155,7 +155,8 @@ void ExchangeEndpoint::partnerEnded() {
     changed_.notify_all();
 }
 
-ExchangeHost::ExchangeHost(std::size_t ioThreads) : ExchangeEndpoint("host", ioThreads), socketPath_(freshSocketPath("veltrane-host")) {
+ExchangeHost::ExchangeHost(std::size_t ioThreads)
+    : ExchangeEndpoint("host", ioThreads), folder_("veltrane-host"), socketPath_(folder_ / "host.sock") {
     listener_ = boost::make_shared<cef::transport::CEFServerTransportListener>(
         *pool_, exchange_, exchange::HandshakeInfo{name(), kProtocol, kVersionKey},
         std::vector<std::string>{socketPath_});

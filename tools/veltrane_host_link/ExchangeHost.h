@@ -12,6 +12,7 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include "PrivateFolder.h"
 #include "foundation/msg_svc/exchange/default_exchange.h"
 #include "foundation/msg_svc/exchange/message.h"
 
@@ -88,7 +89,7 @@ protected:
 // "-NamedPipeHandle", and the host connects to it.
 class ExchangeHost : public ExchangeEndpoint {
 public:
-    // Listens on a new socket path (freshSocketPath).
+    // Listens on a socket in a private folder of its own, which goes with it.
     explicit ExchangeHost(std::size_t ioThreads = 2);
     ~ExchangeHost() override;
 
@@ -97,6 +98,7 @@ public:
     void close();
 
 private:
+    PrivateFolder folder_;
     std::string socketPath_;
     boost::shared_ptr<cef::transport::CEFServerTransportListener> listener_;
 };
