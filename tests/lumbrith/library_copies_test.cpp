@@ -51,7 +51,7 @@ TEST(LoggingLibraryCopies, EachRecordIsWrittenOnce) {
     std::filesystem::remove_all(file.parent_path());
 }
 
-TEST(LoggingLibraryCopies, RecordsKeepTheirTimeAndThreadWhenTheFirstCopyToLogIsUnloaded) {
+TEST(LoggingLibraryCopies, AnUnloadedCopyGivesBackItsFileAndLeavesTheOthersTheirTimeAndThread) {
     const auto file = privateLogFile();
     ASSERT_FALSE(file.empty());
     ::setenv("LUMBRITH_LOG_FILE", file.c_str(), 1);
@@ -62,8 +62,14 @@ TEST(LoggingLibraryCopies, RecordsKeepTheirTimeAndThreadWhenTheFirstCopyToLogIsU
     void* adapters = ::dlopen(HARLOWEN_LIBRARY, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(adapters, nullptr) << ::dlerror();
     ravo::flush();
+    const auto openFiles = [] {
+        return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                             std::filesystem::directory_iterator());
+    };
+    const auto openWithAdapters = openFiles();
     ASSERT_EQ(::dlclose(adapters), 0);
     ASSERT_FALSE(mapped("libHarlowen.so"));
+    EXPECT_EQ(openFiles(), openWithAdapters - 1) << "the unloaded copy gives its log file back";
     ravo::flush();
 
     std::ifstream in(file);

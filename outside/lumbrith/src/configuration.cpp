@@ -41,6 +41,12 @@ class descriptor_backend
     : public boost::log::sinks::basic_formatted_sink_backend<char, boost::log::sinks::synchronized_feeding> {
 public:
     explicit descriptor_backend(int descriptor) : descriptor_(descriptor) {}
+    // A copy of this library in a shared library that is unloaded gives its file back.
+    ~descriptor_backend() {
+        if (descriptor_ != STDERR_FILENO) ::close(descriptor_);
+    }
+    descriptor_backend(const descriptor_backend&) = delete;
+    descriptor_backend& operator=(const descriptor_backend&) = delete;
 
     void consume(const boost::log::record_view&, const string_type& text) {
         platform::writeWhole(descriptor_, text + '\n');
