@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <stdexcept>
 
 #include <boost/asio/dispatch.hpp>
@@ -39,8 +38,7 @@ void removeStaleSocket(boost::asio::io_context& context, const std::string& path
     boost::system::error_code refused;
     probe.connect(Endpoint(path), refused);
     if (!refused) throw std::runtime_error("\"" + path + "\" is held by a live listener");
-    std::error_code status;
-    std::filesystem::remove(path, status);
+    ::unlink(path.c_str());
 }
 
 void removeSocketFiles(const std::vector<std::string>& paths) {
@@ -277,21 +275,16 @@ void CEFServerTransportListener::ended(const std::shared_ptr<Peer>& peer, const 
     if (!peer) return;
     bool wasAdmitted = false;
     PeerDisconnected onDisconnected;
-    ConnectionFailed onFailed;
     {
         std::lock_guard lock(mutex_);
         wasAdmitted = peers_.erase(peer) > 0;
         settle(*peer);
         onDisconnected = onDisconnected_;
-        onFailed = onFailed_;
     }
-    const bool handshaken = !peer->name().empty();
-    if (!handshaken)
-        FOUNDATION_LOG(listenerLogger(), severity::error) << "Peer connection failed: " << reason;
-    if (handshaken && wasAdmitted) {
-        if (onDisconnected) onDisconnected(peer);
-    } else if (!handshaken && onFailed) {
-        onFailed(reason);
+    if (peer->name().empty()) {
+        reportFailure(reason);
+    } else if (wasAdmitted && onDisconnected) {
+        onDisconnected(peer);
     }
 }
 
