@@ -77,13 +77,10 @@ fl::filesystem::basic_path ServiceCore::optInSettingsPath() const {
 
 void ServiceCore::keepOptInChoice() const {
     if (options_.persistencePath.empty()) return;
-    const auto file =
-        platform::openPrivateFile(optInSettingsPath().std_path().string(), platform::PrivateFileUse::replace);
-    const bool kept = file.descriptor >= 0 && platform::writeWhole(file.descriptor, optIn_ ? "1\n" : "0\n");
-    if (file.descriptor >= 0) ::close(file.descriptor);
-    if (!kept) {
-        throw std::runtime_error("cannot keep the opt-in choice in " + optInSettingsPath().string() + ": " +
-                                 (file.refusal.empty() ? "it cannot be written" : file.refusal));
+    const std::string refusal =
+        platform::replacePrivateFile(optInSettingsPath().std_path().string(), optIn_ ? "1\n" : "0\n");
+    if (!refusal.empty()) {
+        throw std::runtime_error("cannot keep the opt-in choice in " + optInSettingsPath().string() + ": " + refusal);
     }
 }
 

@@ -59,6 +59,14 @@ PrivateFile openPrivateFile(const std::string& path, PrivateFileUse use) {
     return file;
 }
 
+std::string replacePrivateFile(const std::string& path, std::string_view content) {
+    const PrivateFile file = openPrivateFile(path, PrivateFileUse::replace);
+    if (file.descriptor < 0) return file.refusal;
+    int error = writeWhole(file.descriptor, content) ? 0 : (errno != 0 ? errno : EIO);
+    if (::close(file.descriptor) != 0 && error == 0) error = errno;
+    return error == 0 ? std::string() : std::string("it cannot be written: ") + std::strerror(error);
+}
+
 bool writeWhole(int descriptor, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t written = ::write(descriptor, bytes.data(), bytes.size());

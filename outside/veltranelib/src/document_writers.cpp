@@ -5,10 +5,7 @@
 #include <sstream>
 #include <vector>
 
-#include <unistd.h>
 #include <zlib.h>
-
-#include "platform/private_file.h"
 
 namespace veltranelib::detail {
 namespace {
@@ -74,14 +71,6 @@ std::string emptyPageDocument(int width, int height) {
     document += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
                 std::to_string(xref) + "\n%%EOF\n";
     return document;
-}
-
-bool writeDocument(const std::string& path, std::string_view content) {
-    if (path.empty()) return false;
-    const platform::PrivateFile file = platform::openPrivateFile(path, platform::PrivateFileUse::replace);
-    if (file.descriptor < 0) return false;
-    const bool written = platform::writeWhole(file.descriptor, content);
-    return ::close(file.descriptor) == 0 && written;
 }
 
 }  // namespace veltranelib::detail

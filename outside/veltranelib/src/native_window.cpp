@@ -9,6 +9,7 @@
 #include "engine.h"
 #include "native_window_state.h"
 #include "page_window.h"
+#include "platform/private_file.h"
 #include "veltranelib/main_message_loop.h"
 
 namespace {
@@ -446,7 +447,8 @@ void NativeWindow::printToPDF(const std::string& path) {
     update([&](auto& data) { keepRecent(data.printedPaths, path); });
     onPage([path](veltranelib::PageWindow& page) { page.printToPDF(path); },
            [this, path] {
-               const bool written = veltranelib::detail::writeDocument(path, veltranelib::detail::emptyPageDocument(kPageWidth, kPageHeight));
+               const std::string document = veltranelib::detail::emptyPageDocument(kPageWidth, kPageHeight);
+               const bool written = platform::replacePrivateFile(path, document).empty();
                report([written](Sink& sink) { sink.printToPDFEvent(written); });
            });
 }

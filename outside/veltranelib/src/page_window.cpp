@@ -17,8 +17,8 @@
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 
-#include "document_writers.h"
 #include "engine_page.h"
+#include "platform/private_file.h"
 
 namespace veltranelib {
 namespace {
@@ -209,7 +209,7 @@ void PageWindow::printToPDF(const std::string& path) {
     QPointer<PageWindow> self(this);
     page()->printToPdf([self, path](const QByteArray& document) {
         const std::string_view content(document.constData(), static_cast<std::size_t>(document.size()));
-        const bool written = !content.empty() && detail::writeDocument(path, content);
+        const bool written = !content.empty() && platform::replacePrivateFile(path, content).empty();
         if (!self) return;
         if (auto events = self->sink()) events->printToPDFEvent(written);
     });

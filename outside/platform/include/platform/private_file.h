@@ -23,6 +23,10 @@ struct PrivateFile {
 // umask.
 PrivateFile openPrivateFile(const std::string& path, PrivateFileUse use);
 
+// Replaces what the file at path holds with content, the file opened as openPrivateFile opens it; why it could
+// not, or nothing when it did.
+std::string replacePrivateFile(const std::string& path, std::string_view content);
+
 // Writes all the bytes, going on after a partial write or an interruption; false when the system takes no
 // more.
 bool writeWhole(int descriptor, std::string_view bytes);
