@@ -1,7 +1,6 @@
 // The real program run by a user of no account while root, a second user, plants files: no password in any
 // record, a log file of its own, no link followed, no mask read loosely.
 #include <grp.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,6 +18,7 @@
 #include "VeltraneChild.h"
 #include "cefclient_messages.pb.h"
 #include "cefexchange/messages.h"
+#include "other_user.h"
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
@@ -35,19 +35,12 @@ std::string readFile(const fs::path& path) {
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
-// A user id that no account and no group has.
-uid_t unusedId() {
-    for (uid_t id = 64000; id > 60000; --id) {
-        if (::getpwuid(id) == nullptr && ::getgrgid(id) == nullptr) return id;
-    }
-    return 0;
-}
-
 // Runs the body in a child process as a user of no account, under umask 022; checks that fail there fail the
 // test. Skips when this process cannot change its user or that user cannot run the program.
 void asUnprivilegedUser(const std::function<void()>& body) {
-    const uid_t id = ::geteuid() == 0 ? unusedId() : 0;
-    if (id == 0) GTEST_SKIP() << "needs root to run the program as a user of no account";
+    const auto user = exchange_test::unusedUser(64000);
+    if (!user) GTEST_SKIP() << "needs root to run the program as a user of no account";
+    const uid_t id = user->uid;
     std::fflush(nullptr);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
