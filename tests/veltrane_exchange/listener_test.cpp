@@ -241,6 +241,14 @@ TEST_F(ListenerTest, ListeningReplacesAStaleSocketButNotALiveOne) {
     EXPECT_THROW(cef::transport::CEFServerTransportSession::create()->listen({u"/tmp/x"}), std::logic_error);
 }
 
+TEST_F(ListenerTest, ListeningOnMoreSocketsThanCanBeRemovedAtTheEndFailsAndLeavesNone) {
+    std::vector<std::u16string> paths;
+    for (int i = 0; i < 40; ++i)
+        paths.push_back(fl::i18n::to_ustring(folder / ("many-" + std::to_string(i) + ".sock")));
+    EXPECT_THROW(listening->listen(paths), std::runtime_error);
+    for (const auto& path : paths) EXPECT_FALSE(std::filesystem::exists(fl::i18n::to_string(path)));
+}
+
 TEST_F(ListenerTest, AStaleSocketOfAnotherUserIsLeftInPlace) {
     const auto stranger = unusedUser();
     if (!stranger) GTEST_SKIP() << "only root can act as another user";
